@@ -1,5 +1,7 @@
 #include "engine/Engine.h"
 
+#include <array>
+
 #include "platform/Clock.h"
 
 namespace engine {
@@ -12,7 +14,30 @@ EngineInt DieValue[11] = {};
 std::uint32_t RandomSeed = 0;
 
 namespace {
+
 constexpr int kPlaces = 10;  // die places on the window, whatever the pool
+
+// A roll shows eleven texts; building them afresh each time cost more than
+// the draws themselves, so the roll hands out these instead.
+const std::string& FaceText(int face) {
+  static const std::string texts[] = {"", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+  return texts[face];
+}
+
+const std::string& BeyondPoolText() {
+  static const std::string text = "X";
+  return text;
+}
+
+const std::string& NetResultText(int net) {
+  static const auto texts = [] {
+    std::array<std::string, 2 * kPlaces + 1> all;
+    for (int n = -kPlaces; n <= kPlaces; ++n) all[n + kPlaces] = ResultText(n);
+    return all;
+  }();
+  return texts[net + kPlaces];
+}
+
 }  // namespace
 
 void ResetSettings() {
@@ -47,13 +72,13 @@ void RollDice(RollDisplay& display) {
     for (int i = 1; i <= NumDice; ++i) {
       const auto face = static_cast<EngineInt>(DrawBelow(10) + 1);
       DieValue[i] = face;
-      display.ShowDie(i, std::to_string(face));
+      display.ShowDie(i, FaceText(face));
       if (face >= Difficulty) ++Successes;
       if (face == 1) --Successes;
     }
-    for (int i = NumDice + 1; i <= kPlaces; ++i) display.ShowDie(i, "X");
+    for (int i = NumDice + 1; i <= kPlaces; ++i) display.ShowDie(i, BeyondPoolText());
   }
-  display.ShowResult(ResultText(Successes));
+  display.ShowResult(NetResultText(Successes));
 }
 
 std::string ResultText(int successes) {

@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 
+#include <chrono>
 #include <ctime>
 #include <optional>
 
@@ -8,12 +9,6 @@ namespace {
 std::optional<SYSTEMTIME> fixedSystemTime;
 std::optional<DOSTIME> fixedDosTime;
 
-timespec Now() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return now;
-}
-
 }  // namespace
 
 void GetSystemTime(SYSTEMTIME& out) {
@@ -21,23 +16,34 @@ void GetSystemTime(SYSTEMTIME& out) {
     out = *fixedSystemTime;
     return;
   }
-  const timespec now = Now();
-  std::tm utc{};
-  gmtime_r(&now.tv_sec, &utc);
-  out.wYear = static_cast<std::uint16_t>(utc.tm_year + 1900);
-  out.wMonth = static_cast<std::uint16_t>(utc.tm_mon + 1);
-  out.wDayOfWeek = static_cast<std::uint16_t>(utc.tm_wday);
-  out.wDay = static_cast<std::uint16_t>(utc.tm_mday);
-  out.wHour = static_cast<std::uint16_t>(utc.tm_hour);
-  out.wMinute = static_cast<std::uint16_t>(utc.tm_min);
-  // A leap second shows as 60 in struct tm; the Windows call never goes past 59.
-  out.wSecond = static_cast<std::uint16_t>(utc.tm_sec > 59 ? 59 : utc.tm_sec);
+  // Every roll reads this clock. gmtime_r costs about as much as the roll
+  // itself; splitting the seconds by hand and leaving only the calendar to
+  // <chrono> keeps the reading close to the cost of clock_gettime.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  constexpr long kSecondsPerDay = 86400;
+  long day = now.tv_sec / kSecondsPerDay;
+  long second = now.tv_sec % kSecondsPerDay;
+  if (second < 0) {  // before 1970: division rounds towards zero, days start at midnight
+    second += kSecondsPerDay;
+    --day;
+  }
+  const std::chrono::sys_days today{std::chrono::days{day}};
+  const std::chrono::year_month_day date{today};
+  out.wYear = static_cast<std::uint16_t>(static_cast<int>(date.year()));
+  out.wMonth = static_cast<std::uint16_t>(static_cast<unsigned>(date.month()));
+  out.wDayOfWeek = static_cast<std::uint16_t>(std::chrono::weekday{today}.c_encoding());
+  out.wDay = static_cast<std::uint16_t>(static_cast<unsigned>(date.day()));
+  out.wHour = static_cast<std::uint16_t>(second / 3600);
+  out.wMinute = static_cast<std::uint16_t>(second / 60 % 60);
+  out.wSecond = static_cast<std::uint16_t>(second % 60);
   out.wMilliseconds = static_cast<std::uint16_t>(now.tv_nsec / 1'000'000);
 }
 
 DOSTIME DosGetTime() {
   if (fixedDosTime) return *fixedDosTime;
-  const timespec now = Now();
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
   std::tm local{};
   localtime_r(&now.tv_sec, &local);
   DOSTIME out;
