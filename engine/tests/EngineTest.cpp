@@ -2,7 +2,6 @@
 // tests against their own engine library.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
