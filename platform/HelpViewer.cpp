@@ -124,6 +124,8 @@ class HelpViewerWindow : public QWidget {
     }
     current_ = topic.id;
     topicView_->setHtml(TopicHtml(topic));
+    if (const auto it = file_.byId.find(topic.id); it != file_.byId.end())
+      contentsList_->setCurrentRow(static_cast<int>(it->second));
     SetMessage({});
     backButton_->setEnabled(!history_.empty());
   }
@@ -284,18 +286,27 @@ class HelpViewerWindow : public QWidget {
     }
   }
 
-  // Keeps the keywords that contain the typed text, ignoring case, and
+  // Keeps the keywords that have a word starting with the typed text,
+  // ignoring case ("ro" finds "roll" and "Roll button", not "arrows"), and
   // selects the first of them so Enter opens it.
   void FilterIndex(const QString& text) {
     const QString wanted = text.trimmed();
     QListWidgetItem* first = nullptr;
     for (int row = 0; row < indexList_->count(); ++row) {
       QListWidgetItem* item = indexList_->item(row);
-      const bool match = item->data(kKeywordRole).toString().contains(wanted, Qt::CaseInsensitive);
+      const bool match = HasWordStartingWith(item->data(kKeywordRole).toString(), wanted);
       item->setHidden(!match);
       if (match && !first) first = item;
     }
     indexList_->setCurrentItem(first);
+  }
+
+  static bool HasWordStartingWith(const QString& keyword, const QString& start) {
+    for (qsizetype at = 0;; ++at) {
+      if (QStringView(keyword).mid(at).startsWith(start, Qt::CaseInsensitive)) return true;
+      at = keyword.indexOf(' ', at);
+      if (at < 0) return false;
+    }
   }
 
   void OpenItem(QListWidgetItem* item) {

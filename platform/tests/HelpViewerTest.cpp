@@ -155,6 +155,19 @@ TEST_F(HelpViewerTest, TypingFiltersAndEnterOpensTheFirstKeyword) {
   ASSERT_FALSE(rows.isEmpty());
   for (const QString& row : rows) EXPECT_TRUE(row.contains("hin", Qt::CaseInsensitive)) << row.toStdString();
 
+  // A word of the keyword must start with the text: "ro" finds "roll" and
+  // "Roll button" but not "arrows" or "probability".
+  filter->clear();
+  QTest::keyClicks(filter, "ro");
+  EXPECT_FALSE(VisibleIndexRows().contains("spin arrows"));
+  EXPECT_FALSE(VisibleIndexRows().contains("probability"));
+  EXPECT_TRUE(VisibleIndexRows().contains("Roll button \u2013 Rolling the dice"));
+  QTest::keyClicks(filter, "ll b");
+  EXPECT_EQ(VisibleIndexRows().size(), 2) << VisibleIndexRows().join(", ").toStdString();
+
+  filter->clear();
+  QTest::keyClicks(filter, "HIN");
+
   QTest::keyClick(filter, Qt::Key_Backspace);
   QTest::keyClick(filter, Qt::Key_Backspace);
   EXPECT_GT(VisibleIndexRows().size(), rows.size());  // "H" matches more than "HIN"
