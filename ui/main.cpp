@@ -1,0 +1,18 @@
+// Vondrel: sets the title and the help file, builds the main window and runs.
+#include <QApplication>
+
+#include "engine/Edition.h"
+#include "platform/Forms.h"
+#include "ui/Zav.h"
+
+int main(int argc, char** argv) {
+  int qtArgc = 1;  // the program takes no command line
+  QApplication qt(qtArgc, argv);
+  (void)argc;
+  TApplication application(edition::k16 ? TPlatformFlavour::Win16 : TPlatformFlavour::Win32);
+  Application->SetTitle("Vondrel 1.5");
+  Application->SetHelpFile(VONDREL_HELP_FILE);
+  Application->CreateForm(frmZAV);
+  Application->Run();
+  return Application->ExitCode();
+}
