@@ -15,6 +15,7 @@
 #include "platform/FormBuilder.h"
 #include "platform/FormReader.h"
 #include "platform/Menus.h"
+#include "platform/Picture.h"
 
 TApplication* Application = nullptr;
 
@@ -102,7 +103,7 @@ void TForm::SetClientHeight(int height) {
   UpdateWindowSize();
 }
 
-void TForm::SetFormHeight(int height) {
+void TForm::SetHeight(int height) {
   SetClientHeight(std::max(0, height - kDesignedNonClientHeight));
 }
 
@@ -267,6 +268,9 @@ TApplication::TApplication(TPlatformFlavour flavour) : TComponent(nullptr), flav
   RegisterMenuClasses();
   RegisterFormClass();
   InstallFontSubstitutes();
+  QImage icon;
+  std::string error;
+  if (LoadPicture(":/pictures/icon.pix", icon, error)) QApplication::setWindowIcon(QIcon(GlyphImage(icon, 1, 0)));
   handle_ = AllocateHWnd(this);
   filter_ = new EventFilter(this);
   qApp->installEventFilter(filter_);
@@ -289,7 +293,7 @@ void TApplication::SetTitle(const std::string& title) {
 bool TApplication::AdoptForm(TForm* form) {
   std::string error;
   if (!form->Load(error)) {
-    std::fprintf(stderr, "%s: the window cannot be built: %s\n", title_.c_str(), error.c_str());
+    ReportFormError(error);
     delete form;
     exitCode_ = 1;
     terminated_ = true;
@@ -297,6 +301,11 @@ bool TApplication::AdoptForm(TForm* form) {
   }
   if (!mainForm_) mainForm_ = form;
   return true;
+}
+
+void ReportFormError(const std::string& error) {
+  const std::string title = Application ? Application->Title() : std::string("vondrel");
+  std::fprintf(stderr, "%s: a window cannot be built: %s\n", title.c_str(), error.c_str());
 }
 
 void TApplication::Run() {

@@ -38,8 +38,8 @@ class TForm : public TWinControl {
   void SetClientWidth(int width);
   void SetClientHeight(int height);
   // The outer height, as laid out: client height plus the designed frame.
-  int FormHeight() const { return clientHeight_ + kDesignedNonClientHeight; }
-  void SetFormHeight(int height);
+  int Height() const { return clientHeight_ + kDesignedNonClientHeight; }
+  void SetHeight(int height) override;
   TFormBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TFormBorderStyle style);
   TPosition Position() const { return position_; }
@@ -176,6 +176,20 @@ class TApplication : public TComponent, public TMessageTarget {
 };
 
 extern TApplication* Application;
+
+void ReportFormError(const std::string& error);
+
+// Creates a secondary form from its description; on failure the reason is
+// reported on standard error and the answer is nullptr.
+template <class T>
+T* NewForm(TComponent* owner) {
+  T* form = new T(owner);
+  std::string error;
+  if (form->Load(error)) return form;
+  ReportFormError(error);
+  delete form;
+  return nullptr;
+}
 
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOW = 5;
