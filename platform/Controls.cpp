@@ -125,8 +125,16 @@ void TControl::SetParentShowHint(bool on) {
 void TControl::UpdateToolTip() {
   const std::string tip = ShowHint() ? GetShortHint(hint_) : std::string();
   widget_->setToolTip(QString::fromStdString(tip));
+  // A picture button says what it does through its hint.
+  if (accessibleName_.empty() && !IsWindowed() && dynamic_cast<TLabel*>(this) == nullptr)
+    widget_->setAccessibleName(QString::fromStdString(GetShortHint(hint_)));
   if (auto* win = dynamic_cast<TWinControl*>(this))
     for (TControl* child : win->Controls()) child->UpdateToolTip();
+}
+
+void TControl::SetAccessibleName(const std::string& name) {
+  accessibleName_ = name;
+  widget_->setAccessibleName(QString::fromStdString(name));
 }
 
 void TControl::SetColor(TColor color) {
@@ -281,7 +289,18 @@ void TLabel::SetCaption(const std::string& caption) {
   if (caption == caption_) return;
   caption_ = caption;
   LabelWidget()->setText(QString::fromStdString(caption));
+  UpdateAccessibleName();
   AdjustSize();
+}
+
+void TLabel::SetAccessibleName(const std::string& name) {
+  TControl::SetAccessibleName(name);
+  UpdateAccessibleName();
+}
+
+void TLabel::UpdateAccessibleName() {
+  if (AccessibleName().empty()) return;
+  Widget()->setAccessibleName(QString::fromStdString(AccessibleName() + ": " + caption_));
 }
 
 void TLabel::SetAlignment(TAlignment alignment) {
@@ -552,6 +571,11 @@ void TSpinButton::SetBounds(int left, int top, int width, int height) {
   const int upHeight = (height + 1) / 2;
   up_->setGeometry(0, 0, width, upHeight);
   down_->setGeometry(0, upHeight, width, height - upHeight);
+}
+
+void TSpinButton::SetArrowNames(const std::string& up, const std::string& down) {
+  up_->setAccessibleName(QString::fromStdString(up));
+  down_->setAccessibleName(QString::fromStdString(down));
 }
 
 void TSpinButton::SetUpGlyph(const QImage& image) { static_cast<SpinArrow*>(up_)->SetGlyph(image); }

@@ -73,6 +73,11 @@ class TControl : public TComponent {
 
   virtual bool IsWindowed() const { return false; }
 
+  // What a screen reader calls the control. A label with a name reads it
+  // before its caption ("Die 3: 7").
+  const std::string& AccessibleName() const { return accessibleName_; }
+  virtual void SetAccessibleName(const std::string& name);
+
  protected:
   virtual void FontChanged();
   virtual void ColorChanged();
@@ -92,6 +97,7 @@ class TControl : public TComponent {
   TFont font_;
   bool parentFont_ = true;
   bool visible_ = true, enabled_ = true;
+  std::string accessibleName_;
 };
 
 class TWinControl : public TControl, public TMessageTarget {
@@ -147,6 +153,7 @@ class TLabel : public TControl {
   TWinControl* FocusControl() const { return focusControl_; }
   void SetFocusControl(TWinControl* control) { focusControl_ = control; }
   QLabel* LabelWidget() const;
+  void SetAccessibleName(const std::string& name) override;
 
  protected:
   void FontChanged() override;
@@ -154,6 +161,7 @@ class TLabel : public TControl {
 
  private:
   void AdjustSize();
+  void UpdateAccessibleName();
   std::string caption_;
   TAlignment alignment_ = TAlignment::taLeftJustify;
   bool autoSize_ = true, wordWrap_ = false;
@@ -264,6 +272,8 @@ class TSpinButton : public TWinControl {
   void SetDownGlyph(const QImage& image);
   TNotifyEvent OnUpClick;
   TNotifyEvent OnDownClick;
+  // Screen readers name each arrow after what it does ("More dice").
+  void SetArrowNames(const std::string& up, const std::string& down);
   QAbstractButton* UpButton() const { return up_; }
   QAbstractButton* DownButton() const { return down_; }
   void SetBounds(int left, int top, int width, int height) override;

@@ -81,6 +81,7 @@ bool TForm::Load(std::string& error) {
   Publish(table);
   error = BuildForm(*this, table, root, source);
   if (!error.empty()) return false;
+  Loaded();
   if (OnCreate) OnCreate(this);
   return true;
 }

@@ -76,6 +76,8 @@ class TForm : public TWinControl {
   virtual std::string DescriptionResource() const = 0;
   // The handlers and component fields the description binds to.
   virtual void Publish(TPublished& table) = 0;
+  // Runs once the description is read and bound, before OnCreate.
+  virtual void Loaded() {}
   void ColorChanged() override;
 
  private:
