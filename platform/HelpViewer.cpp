@@ -67,6 +67,8 @@ class HelpViewerWindow : public QWidget {
     setObjectName("helpViewer");
     setAccessibleName("Help viewer");
     setWindowTitle("Help");
+    // Closing help must not end the program, say while its window is in the tray.
+    setAttribute(Qt::WA_QuitOnClose, false);
     resize(760, 540);
     CreateWidgets();
     ConnectWidgets();

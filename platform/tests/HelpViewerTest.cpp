@@ -273,6 +273,8 @@ TEST_F(HelpViewerTest, ViewerIsATopLevelWindowOfItsOwn) {
   EXPECT_FALSE(viewer->isModal());
   EXPECT_FALSE(programForm.findChildren<QWidget*>().contains(viewer));
   EXPECT_EQ(viewer->objectName(), "helpViewer");
+  // Closing help must not end the program, for example while it sits in the tray.
+  EXPECT_FALSE(viewer->testAttribute(Qt::WA_QuitOnClose));
 
   ASSERT_TRUE(Send(HELP_CONTEXT, 4));
   EXPECT_EQ(engine.Window(), viewer);  // one window, reused
