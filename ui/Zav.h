@@ -96,6 +96,8 @@ class TfrmZAV : public TForm, private engine::RollDisplay {
  protected:
   std::string DescriptionResource() const override;
   void Publish(TPublished& table) override;
+  // Names the controls for screen readers.
+  void Loaded() override;
 
  private:
   void PublishEdition(TPublished& table);

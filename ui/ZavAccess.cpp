@@ -1,0 +1,11 @@
+// What a screen reader hears for each part of the main window.
+#include "ui/Zav.h"
+
+void TfrmZAV::Loaded() {
+  for (int i = 1; i <= 10; ++i) lblDie[i]->SetAccessibleName("Die " + std::to_string(i));
+  lblResult->SetAccessibleName("Result");
+  lblDice->SetAccessibleName("Number of dice");
+  lblDiff->SetAccessibleName("Difficulty");
+  spnDice->SetArrowNames("More dice", "Fewer dice");
+  spnDiff->SetArrowNames("Higher difficulty", "Lower difficulty");
+}
