@@ -81,7 +81,7 @@ TEST(HelpFileTest, GoodFileGivesTopicsParagraphsLinksAndIndex) {
   EXPECT_EQ(file.index[3].topics, (std::vector<std::size_t>{0, 1}));
 }
 
-TEST(HelpFileTest, WindowsLineEndsAreAccepted) {
+TEST(HelpFileTest, CrLfLineEndsAreAccepted) {
   std::string crlf;
   for (char c : std::string(kGood)) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   HelpFile file;
