@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QToolTip>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 
@@ -39,6 +40,25 @@ class FormWindow : public QWidget {
     if (event->type() == QEvent::WindowStateChange)
       form_->WindowStateChanged(static_cast<QWindowStateChangeEvent*>(event)->oldState());
   }
+  // The frame is known only once the window manager has framed the window;
+  // a centred form is placed again then, frame included.
+  void moveEvent(QMoveEvent* event) override {
+    QWidget::moveEvent(event);
+    if (!recentre || !windowHandle()) return;
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame.isNull()) return;
+    recentre = false;
+    if (QScreen* screen = this->screen()) {
+      const QRect area = screen->geometry();
+      const QSize outer = size().grownBy(frame);
+      move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+    }
+  }
+
+ public:
+  bool recentre = false;
+
+ protected:
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
     const int menuHeight = form_->menuBar_ ? form_->menuBar_->height() : 0;
@@ -162,6 +182,7 @@ void TForm::PlaceOnScreen() {
   const QRect area = screen->geometry();
   const QSize size = Window()->size();
   Window()->move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
+  static_cast<FormWindow*>(Window())->recentre = true;
 }
 
 namespace {
