@@ -54,11 +54,12 @@ struct FormBuilding {
 
   std::string ApplyProperties(TComponent& target, const ClassInfo& info, const FormObject& object) {
     for (const FormProperty& prop : object.properties) {
-      ctx.where_ = Where(source, prop.line, object.className, object.name);
+      const std::string where = Where(source, prop.line, object.className, object.name);
       const PropertySetter* setter = info.FindProperty(prop.name);
-      if (!setter) return ctx.where_ + "unknown property '" + prop.name + "'";
+      if (!setter) return where + "unknown property '" + prop.name + "'";
+      ctx.where_ = where + prop.name + ": ";
       std::string problem = (*setter)(target, prop.value, ctx);
-      if (!problem.empty()) return ctx.where_ + prop.name + ": " + problem;
+      if (!problem.empty()) return ctx.where_ + problem;
     }
     return {};
   }

@@ -31,7 +31,7 @@ class BuildContext {
   friend struct FormBuilding;
   TForm& form_;
   const TPublished& published_;
-  std::string where_;  // "<source>:<line>: <class> <name>: " of the property being set
+  std::string where_;  // "<source>:<line>: <class> <name>: <property>: " being set
   std::vector<std::pair<std::string, std::function<std::string()>>> fixups_;
 };
 
