@@ -106,8 +106,12 @@ TEST_F(FormBuilder, MistakesNameTheFileTheLineAndTheName) {
        "test.form: TTestForm: published field 'btnGo' has no component"},
       {"description for another class", "frmTest: TTestForm", "frmTest: TOtherForm",
        "the description is for class 'TOtherForm', not 'TTestForm'"},
-      {"missing picture", "    Caption = '&Go'", "    Caption = '&Go'\n    Kind = bkOK\n    Glyph = 'x.pix'",
-       "unknown property 'Kind'"},
+      {"missing picture", "  object mnuMain: TMainMenu",
+       "  object sbtnX: TSpeedButton\n    Glyph = 'nothere.pix'\n  end\n  object mnuMain: TMainMenu",
+       "test.form:16: TSpeedButton sbtnX: Glyph: "},
+      {"picture outside the program's pictures", "  object mnuMain: TMainMenu",
+       "  object sbtnX: TSpeedButton\n    Glyph = '../etc/passwd'\n  end\n  object mnuMain: TMainMenu",
+       "test.form:16: TSpeedButton sbtnX: Glyph: bad picture name '../etc/passwd'"},
       {"syntax", "    Left = 4", "    Left 4", "test.form:8:"},
   };
   for (const Case& c : cases) {
