@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Builds and tests everything: the dev build with all its tests (end-to-end
+# ones included; they start their own X server), the sanitizer build with its
+# tests, the fuzz run when scripts/fuzz.sh is there, and the Debian package
+# check. Stops at the first failing step. Needs no display; works as root or
+# through sudo for the package installs.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
+start=$(date +%s)
+summary=()
+
+step() {  # step "title" command...
+  local title=$1; shift
+  local t0=$(date +%s)
+  echo
+  echo "==== ${title}"
+  if "$@"; then
+    summary+=("passed  ${title} ($(( $(date +%s) - t0 )) s)")
+  else
+    local rc=$?
+    summary+=("FAILED  ${title} (exit ${rc})")
+    echo
+    echo "test.sh: FAILED at step '${title}' (exit ${rc})" >&2
+    print_summary
+    exit 1
+  fi
+}
+
+print_summary() {
+  echo
+  echo "==== Summary ($(( $(date +%s) - start )) s)"
+  printf '  %s\n' "${summary[@]}"
+}
+
+# The tests need no display of their own; a stray one would let GUI tests
+# talk to the user's desktop.
+unset DISPLAY WAYLAND_DISPLAY
+
+step "packages" bash scripts/deps.sh test
+
+step "dev: configure" cmake --preset dev
+step "dev: build" cmake --build --preset dev -j"${jobs}"
+# The package check runs last, on its own.
+step "dev: tests" ctest --preset dev -j"${jobs}" -LE package
+
+# Qt keeps a few allocations until the process ends (font database, plugin
+# loaders) that LeakSanitizer reports as leaks. With a suppression file for
+# them we check leaks; without one we do not, rather than fail on Qt.
+asan_env=(ASAN_OPTIONS=abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1
+          UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+if [[ -f tests/lsan.supp ]]; then
+  asan_env[0]+=":detect_leaks=1"
+  asan_env+=("LSAN_OPTIONS=suppressions=${root}/tests/lsan.supp:print_suppressions=0")
+else
+  asan_env[0]+=":detect_leaks=0"
+fi
+# -LE replaces the preset's own exclusion, so e2e is named again; the package
+# is checked from the dev build.
+step "asan: configure" cmake --preset asan
+step "asan: build" cmake --build --preset asan -j"${jobs}"
+step "asan: tests" env "${asan_env[@]}" ctest --preset asan -j"${jobs}" -LE "e2e|package"
+
+if [[ -x scripts/fuzz.sh ]]; then
+  step "fuzz" scripts/fuzz.sh
+else
+  summary+=("skipped fuzz (no executable scripts/fuzz.sh)")
+fi
+
+# The package check is a CTest entry of the dev build (label "package");
+# it builds the .deb with cpack and inspects it.
+step "package check" ctest --preset dev -L package
+
+print_summary
+echo "test.sh: all steps passed"
