@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -69,7 +70,7 @@ class HelpViewerWindow : public QWidget {
     setWindowTitle("Help");
     // Closing help must not end the program, say while its window is in the tray.
     setAttribute(Qt::WA_QuitOnClose, false);
-    resize(760, 540);
+    resize(900, 600);  // wide enough for the odds tables
     CreateWidgets();
     ConnectWidgets();
   }
@@ -110,6 +111,13 @@ class HelpViewerWindow : public QWidget {
   }
 
   void Present() {
+    if (!placed_) {
+      placed_ = true;
+      if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+      }
+    }
     show();
     raise();
     activateWindow();
@@ -227,6 +235,8 @@ class HelpViewerWindow : public QWidget {
     connect(backButton_, &QPushButton::clicked, this, [this] { GoBack(); });
     connect(topicView_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { FollowLink(url); });
     connect(contentsList_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { OpenItem(item); });
+    // One click on a contents entry is enough to read it.
+    connect(contentsList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { OpenItem(item); });
     connect(indexList_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { OpenItem(item); });
     connect(indexFilter_, &QLineEdit::textEdited, this, [this](const QString& text) { FilterIndex(text); });
     connect(indexFilter_, &QLineEdit::returnPressed, this, [this] { OpenItem(indexList_->currentItem()); });
@@ -353,6 +363,7 @@ class HelpViewerWindow : public QWidget {
   HelpFile file_;
   std::string current_;
   std::vector<std::string> history_;
+  bool placed_ = false;
 };
 
 namespace {
