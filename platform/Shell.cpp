@@ -1,0 +1,142 @@
+#include "platform/Shell.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <cstring>
+
+#include "platform/Graphics.h"
+
+namespace {
+TShell* g_shell = nullptr;
+std::optional<POINT> g_cursorOverride;
+
+QIcon IconOf(HICON handle) {
+  const TIcon* icon = TIcon::FromHandle(handle);
+  return icon ? icon->ToQIcon() : QIcon();
+}
+
+QString TipOf(const NOTIFYICONDATAA& data) {
+  // A record from elsewhere need not end its tip with a NUL.
+  return QString::fromLatin1(data.szTip, static_cast<qsizetype>(strnlen(data.szTip, sizeof data.szTip)));
+}
+}  // namespace
+
+void SetShell(TShell* shell) { g_shell = shell; }
+
+TShell& DefaultShell() {
+  static TQtShell shell;
+  return shell;
+}
+
+BOOL Shell_NotifyIconA(DWORD dwMessage, const NOTIFYICONDATAA* lpData) {
+  if (!lpData) return FALSE;
+  TShell& shell = g_shell ? *g_shell : DefaultShell();
+  return shell.NotifyIcon(dwMessage, *lpData) ? TRUE : FALSE;
+}
+
+// ------------------------------------------------------------------ TQtShell
+
+TQtShell::TQtShell(std::function<bool()> available) : available_(std::move(available)) {
+  if (!available_) available_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+}
+
+TQtShell::~TQtShell() {
+  for (auto& [key, entry] : entries_) delete entry.icon.data();
+}
+
+TQtShell::Entry* TQtShell::Lookup(const Key& key) {
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return nullptr;
+  // The application object takes its icons with it when it goes.
+  if (!it->second.icon) {
+    entries_.erase(it);
+    return nullptr;
+  }
+  return &it->second;
+}
+
+QSystemTrayIcon* TQtShell::Find(HWND window, UINT id) const {
+  auto it = entries_.find({window, id});
+  return it == entries_.end() ? nullptr : it->second.icon.data();
+}
+
+void TQtShell::Apply(Entry& entry, const NOTIFYICONDATAA& data) {
+  if (data.uFlags & NIF_MESSAGE) {
+    entry.notify = true;
+    entry.callbackMessage = data.uCallbackMessage;
+  }
+  if (data.uFlags & NIF_ICON) entry.icon->setIcon(IconOf(data.hIcon));
+  if (data.uFlags & NIF_TIP) entry.icon->setToolTip(TipOf(data));
+}
+
+BOOL TQtShell::NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) {
+  const Key key{data.hWnd, data.uID};
+  switch (message) {
+    case NIM_ADD: {
+      if (!QCoreApplication::instance() || !available_() || Lookup(key)) return FALSE;
+      Entry& entry = entries_[key];
+      entry.icon = new QSystemTrayIcon(QCoreApplication::instance());
+      // No context menu here: the program opens its own on the right button.
+      QObject::connect(entry.icon, &QSystemTrayIcon::activated, entry.icon,
+                       [this, key](QSystemTrayIcon::ActivationReason reason) { Activated(key, reason); });
+      Apply(entry, data);
+      entry.icon->show();
+      return TRUE;
+    }
+    case NIM_MODIFY: {
+      Entry* entry = Lookup(key);
+      if (!entry) return FALSE;
+      Apply(*entry, data);
+      return TRUE;
+    }
+    case NIM_DELETE: {
+      Entry* entry = Lookup(key);
+      if (!entry) return FALSE;
+      QSystemTrayIcon* icon = entry->icon;
+      entries_.erase(key);
+      icon->hide();
+      // Possibly inside the icon's own signal: let Qt finish with it first.
+      icon->deleteLater();
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+void TQtShell::Activated(const Key& key, QSystemTrayIcon::ActivationReason reason) {
+  Entry* entry = Lookup(key);
+  if (!entry || !entry->notify) return;
+  auto post = [&](UINT mouseMessage) {
+    PostMessage(key.first, entry->callbackMessage, key.second, static_cast<LPARAM>(mouseMessage));
+  };
+  switch (reason) {
+    case QSystemTrayIcon::Trigger:  // a whole left click
+      post(WM_LBUTTONUP);
+      break;
+    case QSystemTrayIcon::DoubleClick:  // the second click: the double-click, then its release
+      post(WM_LBUTTONDBLCLK);
+      post(WM_LBUTTONUP);
+      break;
+    case QSystemTrayIcon::Context:
+      post(WM_RBUTTONUP);
+      break;
+    default:
+      break;
+  }
+}
+
+// ------------------------------------------------------------------ cursor
+
+BOOL GetCursorPos(POINT* point) {
+  if (!point) return FALSE;
+  if (g_cursorOverride) {
+    *point = *g_cursorOverride;
+  } else {
+    const QPoint pos = QCursor::pos();
+    *point = POINT{pos.x(), pos.y()};
+  }
+  return TRUE;
+}
+
+void SetCursorPosOverride(std::optional<POINT> position) { g_cursorOverride = position; }

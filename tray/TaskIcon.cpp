@@ -1,0 +1,159 @@
+#include "tray/TaskIcon.h"
+
+#include <QWidget>
+#include <algorithm>
+#include <cstring>
+
+#include "platform/FormBuilder.h"
+
+String64::String64(std::string_view text) {
+  length_ = static_cast<std::uint8_t>(std::min(text.size(), kMaxLength));
+  std::memcpy(chars_, text.data(), length_);
+}
+
+namespace {
+// The component's window only receives the shell's messages; it never
+// appears on the form, whatever its parent does.
+class HiddenWindow : public QWidget {
+ public:
+  void setVisible(bool) override { QWidget::setVisible(false); }
+};
+
+constexpr UINT kAllFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+}  // namespace
+
+TTaskIcon::TTaskIcon(TComponent* owner) : TWinControl(owner, new HiddenWindow), icon_(std::make_unique<TIcon>()) {}
+
+TTaskIcon::~TTaskIcon() {
+  SetActive(false);
+  icon_.reset();
+}
+
+void TTaskIcon::Fill(NOTIFYICONDATAA& data) {
+  data = NOTIFYICONDATAA{};
+  data.cbSize = sizeof(NOTIFYICONDATAA);
+  data.hWnd = Handle();
+  data.uID = static_cast<UINT>(taskIconID_);
+  data.uFlags = kAllFlags;
+  data.uCallbackMessage = WM_USER;
+  data.hIcon = icon_->Handle();
+  // szTip takes 63 characters and the NUL: a full tool tip loses its last.
+  const std::size_t n = std::min(toolTip_.Length(), sizeof data.szTip - 1);
+  std::memcpy(data.szTip, toolTip_.Data(), n);
+  data.szTip[n] = '\0';
+}
+
+bool TTaskIcon::Add() {
+  Fill(data_);
+  return Shell_NotifyIconA(NIM_ADD, &data_) != FALSE;
+}
+
+void TTaskIcon::Modify() {
+  NOTIFYICONDATAA data;
+  Fill(data);
+  Shell_NotifyIconA(NIM_MODIFY, &data);
+}
+
+bool TTaskIcon::Remove() { return Shell_NotifyIconA(NIM_DELETE, &data_) != FALSE; }
+
+void TTaskIcon::SetActive(bool active) {
+  if (active == active_) return;
+  if (active ? Add() : Remove()) active_ = active;
+}
+
+void TTaskIcon::SetIcon(const TIcon* icon) {
+  if (icon == icon_.get()) return;
+  if (icon) {
+    icon_->Assign(*icon);
+  } else {
+    icon_->SetImage(QImage());
+  }
+  if (active_) Modify();
+}
+
+void TTaskIcon::SetToolTip(const String64& tip) {
+  if (tip == toolTip_) return;
+  toolTip_ = tip;
+  if (active_) Modify();
+}
+
+void TTaskIcon::SetTaskIconID(std::int32_t id) {
+  if (id == taskIconID_) return;
+  taskIconID_ = id;
+  // The shell knows the icon by window and identifier, so the icon moves:
+  // away under the identifier it was added with, back under the new one.
+  // If the shell will not let it go, it stays where it is, still ours to
+  // remove later; if it will not take it back, the component is inactive.
+  if (active_ && Remove()) active_ = Add();
+}
+
+void TTaskIcon::WndProc(TMessage& message) {
+  if (message.Msg != WM_USER) {
+    TWinControl::WndProc(message);
+    return;
+  }
+  if (message.WParam != static_cast<WPARAM>(static_cast<UINT>(taskIconID_))) return;
+  switch (static_cast<UINT>(message.LParam)) {
+    case WM_LBUTTONUP:
+      if (OnClick) OnClick(this);
+      break;
+    case WM_LBUTTONDBLCLK:
+      if (OnDblClick) OnDblClick(this);
+      break;
+    case WM_RBUTTONUP:
+      if (OnRightClick) {
+        POINT at{};
+        GetCursorPos(&at);
+        OnRightClick(this, TMouseButton::mbRight, TShiftState{}, at.x, at.y);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// ------------------------------------------------------ form descriptions
+
+namespace {
+using namespace formvalue;
+
+const struct TaskIconRegistrar {
+  TaskIconRegistrar() {
+    RegisterClass("TTaskIcon", "TWinControl", [](TComponent* owner) { return new TTaskIcon(owner); })
+        .Property<TTaskIcon>("Active", [](TTaskIcon& c, const FormValue& v, BuildContext&) {
+          bool on = false;
+          std::string problem = Bool(v, on);
+          if (problem.empty()) c.SetActive(on);
+          return problem;
+        })
+        // Read into the component's own icon object, as a stored image is.
+        .Property<TTaskIcon>("Icon", [](TTaskIcon& c, const FormValue& v, BuildContext&) {
+          QImage image;
+          std::string problem = Picture(v, image);
+          if (problem.empty()) c.Icon()->SetImage(image);
+          return problem;
+        })
+        .Property<TTaskIcon>("ToolTip", [](TTaskIcon& c, const FormValue& v, BuildContext&) {
+          std::string tip;
+          std::string problem = String(v, tip);
+          if (problem.empty()) c.SetToolTip(tip);
+          return problem;
+        })
+        .Property<TTaskIcon>("TaskIconID", [](TTaskIcon& c, const FormValue& v, BuildContext&) {
+          int id = 0;
+          std::string problem = Int(v, id);
+          if (problem.empty()) c.SetTaskIconID(id);
+          return problem;
+        })
+        .Property<TTaskIcon>("OnClick", [](TTaskIcon& c, const FormValue& v, BuildContext& ctx) {
+          return Event(v, ctx, c.OnClick);
+        })
+        .Property<TTaskIcon>("OnDblClick", [](TTaskIcon& c, const FormValue& v, BuildContext& ctx) {
+          return Event(v, ctx, c.OnDblClick);
+        })
+        .Property<TTaskIcon>("OnRightClick", [](TTaskIcon& c, const FormValue& v, BuildContext& ctx) {
+          return Event(v, ctx, c.OnRightClick);
+        });
+  }
+} registrar;
+}  // namespace
