@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the dev preset and runs every benchmark: the engine, a click on
+# Roll, and the programs' start-up against a bare Qt window (under a private
+# virtual X server). Each prints its figures and MET/MISSED per goal.
+#   bench.sh [--runs N]     (start-up runs per program, default 15)
+set -uo pipefail
+cd "$(dirname "$0")/.."
+runs=15
+[[ ${1:-} == --runs && -n ${2:-} ]] && runs=$2
+
+bash scripts/deps.sh bench || exit 1
+cmake --preset dev >/dev/null || { echo "bench.sh: configure failed" >&2; exit 1; }
+cmake --build --preset dev -j"$(nproc)" || { echo "bench.sh: build failed" >&2; exit 1; }
+
+b=build/dev/bench
+out=$(mktemp -d "${TMPDIR:-/tmp}/vondrel-bench.XXXXXX")
+source scripts/xsession.sh
+tray_pid=""
+trap '[[ -n $tray_pid ]] && kill "$tray_pid" 2>/dev/null; xsession_stop; rm -rf "$out"' EXIT
+
+echo; echo "==== engine"
+"$b/bench_engine" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true | tee "$out/engine"
+echo; echo "==== roll click"
+"$b/bench_roll" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true | tee "$out/roll"
+
+echo; echo "==== start-up"
+programs=()
+for ed in 32 16; do
+  [[ -x build/dev/ui/vondrel$ed ]] && programs+=("build/dev/ui/vondrel$ed")
+done
+if [[ ! -x $b/bench_startup ]]; then
+  echo "bench_startup is not built (needs libxcb-damage0-dev)" | tee "$out/startup"
+elif xsession_start; then
+  # The tray icon needs a notification area to dock into, as on a desktop.
+  if command -v trayer >/dev/null; then
+    trayer --edge bottom >/dev/null 2>&1 &
+    tray_pid=$!
+  fi
+  "$b/bench_startup" --runs "$runs" "$b/bench_floor" "${programs[@]}" | tee "$out/startup"
+else
+  echo "no X server for the start-up bench" | tee "$out/startup"
+fi
+
+echo
+echo "==== Summary ($(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'))"
+grep -hE "ratio|peak|not built|no X" "$out/engine" "$out/roll" "$out/startup" | sed 's/^/  /'
