@@ -1,0 +1,512 @@
+"""A private X desktop for driving the programs as a person would.
+
+Desktop starts Xvfb on a free display, a session D-Bus, the accessibility
+bus, openbox and (on request) a trayer notification area. Every helper
+process runs in its own process group and is ended with it, so nothing
+outlives the suite even when a test fails half-way.
+
+App starts one program on that desktop, finds its windows, clicks and types
+with xdotool, takes screenshots with ImageMagick's import, and reads the
+widgets through AT-SPI the way a screen reader does.
+
+Synchronisation is always a bounded wait on a condition (wait_until), never
+a fixed sleep.
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+POLL = 0.05
+
+
+class WaitTimeout(AssertionError):
+    pass
+
+
+def wait_until(predicate, timeout=10.0, what="condition", interval=POLL):
+    """Polls predicate until it returns something truthy; returns that value."""
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while True:
+        try:
+            value = predicate()
+            if value:
+                return value
+        except Exception as e:  # a window or an accessible that is not there yet
+            last_error = e
+        if time.monotonic() >= deadline:
+            detail = f" (last error: {last_error!r})" if last_error else ""
+            raise WaitTimeout(f"timed out after {timeout:.1f}s waiting for {what}{detail}")
+        time.sleep(interval)
+
+
+def tools_missing():
+    """Names of the programs the suite cannot run without."""
+    needed = ["Xvfb", "xdotool", "openbox", "dbus-daemon", "import", "xprop"]
+    missing = [n for n in needed if shutil.which(n) is None]
+    if not os.path.exists(AT_SPI_LAUNCHER):
+        missing.append(AT_SPI_LAUNCHER)
+    return missing
+
+
+AT_SPI_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+
+def _stop_group(proc, grace=3.0):
+    """Ends a process started with start_new_session and everything it forked."""
+    if proc is None:
+        return
+    try:
+        os.killpg(proc.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    try:
+        proc.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        proc.wait(timeout=grace)
+    # Children that left the leader behind still carry the group id.
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
+class Desktop:
+    WIDTH, HEIGHT = 1024, 768
+
+    def __init__(self, tray=False, log_dir=None):
+        self.want_tray = tray
+        self.tmp = tempfile.mkdtemp(prefix="vondrel-e2e-")
+        self.log_dir = log_dir or self.tmp
+        os.makedirs(self.log_dir, exist_ok=True)
+        self.procs = {}
+        self.env = None
+        self.display = None
+
+    # ------------------------------------------------------------ lifecycle
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+    def _spawn(self, name, argv, **kw):
+        log = open(os.path.join(self.log_dir, f"{name}.log"), "ab")
+        kw.setdefault("stdout", log)
+        kw.setdefault("stderr", log)
+        proc = subprocess.Popen(argv, env=self.env, start_new_session=True, stdin=subprocess.DEVNULL, **kw)
+        log.close()
+        self.procs[name] = proc
+        return proc
+
+    def _read_line_from_fd(self, fd, proc, what, timeout=15.0):
+        deadline = time.monotonic() + timeout
+        data = b""
+        os.set_blocking(fd, False)
+        while b"\n" not in data:
+            if proc.poll() is not None:
+                raise RuntimeError(f"{what} ended early with code {proc.returncode}")
+            if time.monotonic() >= deadline:
+                raise WaitTimeout(f"timed out waiting for {what}")
+            try:
+                chunk = os.read(fd, 256)
+                if chunk:
+                    data += chunk
+                    continue
+            except BlockingIOError:
+                pass
+            time.sleep(POLL)
+        return data.split(b"\n", 1)[0].decode().strip()
+
+    def start(self):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
+                            "XAUTHORITY", "SESSION_MANAGER", "QT_QPA_PLATFORM")}
+        runtime = os.path.join(self.tmp, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        env["XDG_RUNTIME_DIR"] = runtime
+        env["HOME"] = os.path.join(self.tmp, "home")
+        os.makedirs(env["HOME"])
+        env["NO_AT_BRIDGE"] = "0"
+        self.env = env
+
+        # Xvfb picks a free display and writes its number to the pipe.
+        r, w = os.pipe()
+        xvfb = self._spawn("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0",
+                                    f"{self.WIDTH}x{self.HEIGHT}x24", "-nolisten", "tcp", "-dpi", "96"],
+                           pass_fds=(w,))
+        os.close(w)
+        try:
+            number = self._read_line_from_fd(r, xvfb, "Xvfb's display number")
+        finally:
+            os.close(r)
+        self.display = f":{number}"
+        env["DISPLAY"] = self.display
+
+        # Session bus; its address comes back on the pipe.
+        r, w = os.pipe()
+        dbus = self._spawn("dbus", ["dbus-daemon", "--session", "--nofork", f"--print-address={w}"], pass_fds=(w,))
+        os.close(w)
+        try:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self._read_line_from_fd(r, dbus, "the session bus address")
+        finally:
+            os.close(r)
+
+        # The accessibility bus, which the programs and pyatspi find through the session bus.
+        self._spawn("atspi", [AT_SPI_LAUNCHER, "--launch-immediately"])
+        wait_until(self._a11y_bus_ready, timeout=15, what="the accessibility bus")
+
+        self._spawn("openbox", ["openbox", "--sm-disable"])
+        wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"),
+                   timeout=15, what="openbox to take over the screen")
+
+        if self.want_tray:
+            self.start_tray()
+
+        # Point this process at the private desktop before pyatspi loads.
+        for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
+            os.environ[k] = env[k]
+
+    def _a11y_bus_ready(self):
+        # Asks the bus itself: a call to org.a11y.Bus would start a second launcher by activation.
+        out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                              "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"],
+                             env=self.env, capture_output=True, text=True, timeout=5)
+        return out.returncode == 0 and "boolean true" in out.stdout
+
+    def start_tray(self):
+        self._spawn("trayer", ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+                               "--width", "100", "--heighttype", "pixel", "--height", "28",
+                               "--transparent", "false", "--SetDockType", "true", "--SetPartialStrut", "false"])
+        wait_until(self.tray_owned, timeout=15, what="trayer to own the notification area")
+        self.tray_window = wait_until(lambda: self.search(["--class", "trayer"], visible=True),
+                                      timeout=15, what="trayer's window")[0]
+
+    def tray_running(self):
+        return "trayer" in self.procs and self.procs["trayer"].poll() is None
+
+    def stop_tray(self):
+        _stop_group(self.procs.pop("trayer", None))
+        wait_until(lambda: not self.tray_owned(), timeout=10, what="the notification area to close")
+
+    def tray_owned(self):
+        """Whether some window owns the notification-area selection of screen 0."""
+        return self.selection_owner("_NET_SYSTEM_TRAY_S0") != 0
+
+    def selection_owner(self, name):
+        import ctypes
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XGetSelectionOwner.restype = ctypes.c_ulong
+        x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        dpy = x11.XOpenDisplay(self.display.encode())
+        if not dpy:
+            raise RuntimeError(f"cannot open display {self.display}")
+        try:
+            return x11.XGetSelectionOwner(dpy, x11.XInternAtom(dpy, name.encode(), 0))
+        finally:
+            x11.XCloseDisplay(dpy)
+
+    def stop(self):
+        for name in ("trayer", "openbox", "atspi", "dbus", "xvfb"):
+            _stop_group(self.procs.pop(name, None))
+        for proc in list(self.procs.values()):
+            _stop_group(proc)
+        self.procs.clear()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    # ------------------------------------------------------------ X helpers
+
+    def run(self, argv, check=True, timeout=10):
+        out = subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=timeout)
+        if check and out.returncode != 0:
+            raise RuntimeError(f"{' '.join(argv)} failed ({out.returncode}): {out.stderr.strip()}")
+        return out.stdout
+
+    def xdotool(self, *args, check=True):
+        return self.run(["xdotool", *map(str, args)], check=check)
+
+    def xprop_root(self, prop):
+        return self.run(["xprop", "-root", prop], check=False)
+
+    def search(self, criteria, visible=False):
+        argv = ["xdotool", "search"] + (["--onlyvisible"] if visible else []) + criteria
+        out = self.run(argv, check=False)
+        return [int(line) for line in out.split()]
+
+    def geometry(self, wid):
+        """Position (root coordinates) and size of a window's inside.
+
+        Read with xwininfo: xdotool's getwindowgeometry counts the frame of a
+        reparenting window manager twice in the position."""
+        out = self.run(["xwininfo", "-id", str(wid)])
+
+        def field(label):
+            return int(re.search(label + r":\s*(-?\d+)", out).group(1))
+
+        return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"))
+
+    def frame_extents(self, wid):
+        """left, right, top, bottom of the frame openbox draws round a window."""
+        out = self.run(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"], check=False)
+        m = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out)
+        return tuple(int(g) for g in m.groups()) if m else None
+
+    def wm_state(self, wid):
+        """The ICCCM state of a client window: 'Normal', 'Iconic', 'Withdrawn' or None."""
+        out = self.run(["xprop", "-id", str(wid), "WM_STATE"], check=False)
+        m = re.search(r"window state:\s*(\w+)", out)
+        return m.group(1) if m else None
+
+    def is_viewable(self, wid):
+        out = self.run(["xwininfo", "-id", str(wid)], check=False)
+        return "IsViewable" in out
+
+    def tray_icons(self):
+        """Windows docked into trayer (children of its window other than its own)."""
+        out = self.run(["xwininfo", "-children", "-id", str(self.tray_window)], check=False)
+        icons = []
+        for line in out.splitlines():
+            m = re.match(r"\s+(0x[0-9a-f]+)\s", line)
+            if m:
+                icons.append(int(m.group(1), 16))
+        return [w for w in icons if self.is_viewable(w)]
+
+    def screenshot(self, path, wid="root"):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        self.run(["import", "-window", str(wid), path], timeout=20)
+        return path
+
+    def pixels(self, wid, x, y, w, h):
+        """RGB triples of a rectangle of a window, row by row."""
+        out = subprocess.run(["import", "-window", str(wid), "-crop", f"{w}x{h}+{x}+{y}", "+repage",
+                              "-depth", "8", "rgb:-"], env=self.env, capture_output=True, timeout=20, check=True)
+        data = out.stdout
+        return [[tuple(data[(r * w + c) * 3:(r * w + c) * 3 + 3]) for c in range(w)] for r in range(h)]
+
+
+# ---------------------------------------------------------------- programs
+
+def _atspi():
+    import pyatspi  # loads only once the desktop has set the bus addresses
+    return pyatspi
+
+
+class App:
+    """One run of a program on a Desktop."""
+
+    TITLE = "Vondrel 1.5"
+
+    def __init__(self, desktop, exe, shots_dir, name="app"):
+        self.d = desktop
+        self.exe = exe
+        self.shots_dir = shots_dir
+        env = dict(desktop.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1", QT_QPA_PLATFORM="xcb")
+        self.log_path = os.path.join(desktop.log_dir, f"{name}.log")
+        log = open(self.log_path, "ab")
+        self.proc = subprocess.Popen([exe], env=env, start_new_session=True, stdin=subprocess.DEVNULL,
+                                     stdout=log, stderr=log)
+        log.close()
+        self.wid = None
+        self._acc_app = None
+
+    # ------------------------------------------------------------ process
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def wait_exit(self, timeout=10):
+        wait_until(lambda: not self.running(), timeout=timeout, what=f"{os.path.basename(self.exe)} to end")
+        return self.proc.returncode
+
+    def kill(self):
+        _stop_group(self.proc, grace=2)
+
+    # ------------------------------------------------------------ windows
+
+    def windows(self, title, visible=True):
+        """Windows of this process whose title is exactly title."""
+        pattern = "^" + re.escape(title) + "$"
+        wids = self.d.search(["--name", pattern], visible=visible)
+        mine = []
+        for w in wids:
+            pid = self.d.xdotool("getwindowpid", w, check=False).strip()
+            if pid == str(self.proc.pid):
+                mine.append(w)
+        return mine
+
+    def wait_window(self, title, timeout=10, visible=True):
+        return wait_until(lambda: self.windows(title, visible), timeout=timeout,
+                          what=f"a window titled {title!r}")[0]
+
+    def wait_no_window(self, title, timeout=10):
+        wait_until(lambda: not self.windows(title, visible=True), timeout=timeout,
+                   what=f"the window titled {title!r} to go")
+
+    def start(self):
+        """Waits for the main window to be on screen and to have settled."""
+        self.wid = self.wait_window(self.TITLE, timeout=20)
+        self.wait_settled(self.wid)
+        self.accessible()  # and for the program to be reachable by a screen reader
+        return self
+
+    def wait_settled(self, wid, timeout=10):
+        """Waits until the window is mapped, framed and has kept still for a few polls."""
+        seen = []
+
+        def still():
+            if not self.d.is_viewable(wid) or self.d.frame_extents(wid) is None:
+                seen.clear()
+                return False
+            seen.append(self.d.geometry(wid))
+            return len(seen) >= 4 and len(set(seen[-4:])) == 1
+
+        wait_until(still, timeout=timeout, what=f"window {wid} to settle")
+        return seen[-1]
+
+    def geometry(self, wid=None):
+        return self.d.geometry(wid or self.wid)
+
+    def menu_bar_height(self, client_height):
+        return self.geometry()[3] - client_height
+
+    # ------------------------------------------------------------ input
+
+    def activate(self, wid=None):
+        wid = wid or self.wid
+        self.d.xdotool("windowactivate", "--sync", wid, check=False)
+        wait_until(lambda: self.d.xdotool("getactivewindow", check=False).strip() == str(wid),
+                   what=f"window {wid} to be active")
+
+    def click(self, x, y, button=1, wid=None):
+        """Clicks at a point given relative to the window's inside (menu bar included)."""
+        self.d.xdotool("mousemove", "--window", wid or self.wid, x, y, "click", button)
+
+    def press(self, x, y, button=1, wid=None):
+        self.d.xdotool("mousemove", "--window", wid or self.wid, x, y, "mousedown", button)
+
+    def release(self, button=1):
+        self.d.xdotool("mouseup", button)
+
+    def move_mouse(self, x, y, wid=None):
+        self.d.xdotool("mousemove", "--window", wid or self.wid, x, y)
+
+    def key(self, *keys, wid=None):
+        """Sends keys to the focused window of the program."""
+        self.activate(wid)
+        self.d.xdotool("key", "--clearmodifiers", *keys)
+
+    # ------------------------------------------------------------ screenshots
+
+    _steps = {}  # screenshot numbers run on across the programs a test starts
+
+    def shot(self, name, wid=None):
+        step = App._steps[self.shots_dir] = App._steps.get(self.shots_dir, 0) + 1
+        name = re.sub(r"[^\w+]+", "-", name).strip("-")
+        path = os.path.join(self.shots_dir, f"{step:02d}-{name}.png")
+        return self.d.screenshot(path, wid or "root")
+
+    # ------------------------------------------------------------ AT-SPI
+
+    def accessible(self, timeout=15):
+        """The program's application object on the accessibility bus."""
+        pyatspi = _atspi()
+
+        def find():
+            desktop = pyatspi.Registry.getDesktop(0)
+            for app in desktop:
+                if app is None:
+                    continue
+                try:
+                    if app.get_process_id() == self.proc.pid:
+                        return app
+                except Exception:
+                    continue
+            return None
+
+        if self._acc_app is None:
+            self._acc_app = wait_until(find, timeout=timeout, what="the program on the accessibility bus")
+        return self._acc_app
+
+    def nodes(self, role=None):
+        """Every accessible of the program, walked from the application down, fresh from the program."""
+        pyatspi = _atspi()
+        out = []
+
+        def walk(acc):
+            try:
+                acc.clearCache()
+            except Exception:
+                pass
+            out.append(acc)
+            for i in range(acc.childCount):
+                child = acc.getChildAtIndex(i)
+                if child is not None:
+                    walk(child)
+
+        walk(self.accessible())
+        if role is not None:
+            out = [a for a in out if a.getRole() == getattr(pyatspi, role)]
+        return out
+
+    def names(self, role=None):
+        return [a.name for a in self.nodes(role)]
+
+    def labelled(self, prefix):
+        """Text after 'prefix: ' of the one label whose accessible name starts so."""
+        found = [n for n in self.names("ROLE_LABEL") if n.startswith(prefix + ": ")]
+        if len(found) != 1:
+            raise AssertionError(f"expected one label named {prefix!r}, found {found!r}")
+        return found[0][len(prefix) + 2:]
+
+    def find(self, name, role=None, showing=None):
+        pyatspi = _atspi()
+        for a in self.nodes(role):
+            if a.name != name:
+                continue
+            if showing is not None:
+                is_showing = a.getState().contains(pyatspi.STATE_SHOWING)
+                if is_showing != showing:
+                    continue
+            return a
+        return None
+
+    def dice(self):
+        return [self.labelled(f"Die {i}") for i in range(1, 11)]
+
+    def result(self):
+        return self.labelled("Result")
+
+    def settings(self):
+        return int(self.labelled("Number of dice")), int(self.labelled("Difficulty"))
+
+    def status_line(self):
+        """The status line's text: the accessible description of the panel at the bottom."""
+        pyatspi = _atspi()
+        for a in self.nodes("ROLE_FILLER"):
+            if a.childCount == 0 and a.name == "":
+                comp = a.queryComponent()
+                _, _, w, h = comp.getExtents(pyatspi.WINDOW_COORDS)
+                if h == 23 and w == 225:
+                    return a.description
+        raise AssertionError("no status line among the program's panels")

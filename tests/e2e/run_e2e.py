@@ -1,0 +1,596 @@
+#!/usr/bin/python3
+"""End-to-end tests: one edition of Vondrel on a private X desktop, driven
+with the mouse and the keyboard and read back through the screen-reader
+interface, as a person with a screen reader would meet it.
+
+    run_e2e.py --edition 16 --exe build/ui/vondrel16 --shots build/e2e-shots [--only NAME ...]
+
+Each test starts a fresh copy of the program. Screenshots of every step go to
+<shots>/<test>/. Exit code 0 when all pass, 1 when any fails, 77 when the
+tools are missing (CTest reports the test as skipped).
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desktop as dk  # noqa: E402
+from desktop import App, Desktop, wait_until  # noqa: E402
+
+SKIP = 77
+
+
+class Edition:
+    def __init__(self, bits):
+        self.bits = bits
+        self.client_height = 271 if bits == 32 else 277
+
+
+# Client-area points of the fixed layout (the menu bar lies above them).
+ROLL_BUTTON = (108, 160)        # btnRoll: 72..145 x 144..177
+SPEED = {"Exit": (20, 16), "Roll": (84, 16), "Help Contents": (176, 16), "About": (208, 16)}
+SPIN = {  # the arrow halves of the two spin buttons (each 33x25 at 8,16 in its panel)
+    "More dice": (40, 207), "Fewer dice": (40, 220),
+    "Higher difficulty": (144, 207), "Lower difficulty": (144, 220),
+}
+SPEED_BAR_HEIGHT = 33
+ABOUT_TITLE = "About the Mirthane Vondrel"
+HELP_TITLE = "Vondrel Help"
+
+
+def expected_result(faces, difficulty):
+    net = sum(1 for f in faces if f >= difficulty) - sum(1 for f in faces if f == 1)
+    if net < 0:
+        return "BOTCH !!!"
+    return "1 Success" if net == 1 else f"{net} Successes"
+
+
+def stays(predicate, duration, what):
+    """Checks that predicate holds all through a short observation window."""
+    end = time.monotonic() + duration
+    while time.monotonic() < end:
+        if not predicate():
+            raise AssertionError(f"{what} did not hold for {duration}s")
+        time.sleep(dk.POLL)
+
+
+class Context:
+    """What a test gets: the desktop, the edition and a way to start the program."""
+
+    def __init__(self, desk, edition, exe, shots_root, test_name):
+        self.desk = desk
+        self.ed = edition
+        self.exe = exe
+        self.shots = os.path.join(shots_root, test_name)
+        self.apps = []
+
+    def start(self, tray=None):
+        if tray is not None and tray != self.desk.tray_running():
+            self.desk.start_tray() if tray else self.desk.stop_tray()
+        app = App(self.desk, self.exe, self.shots, name=f"{os.path.basename(self.shots)}-{len(self.apps)}").start()
+        self.apps.append(app)
+        app.mb = app.menu_bar_height(self.ed.client_height)
+        app.activate()
+        return app
+
+    def cleanup(self):
+        """Ends what a failed test left running; a clean test left nothing."""
+        leftovers = [a for a in self.apps if a.running()]
+        for a in leftovers:
+            a.kill()
+        return leftovers
+
+
+# ------------------------------------------------------------------ helpers
+
+def client_click(app, point, button=1):
+    app.click(point[0], point[1] + app.mb, button)
+
+
+def roll_by_button(app):
+    client_click(app, ROLL_BUTTON)
+
+
+def wait_dice_change(app, before, what):
+    return wait_until(lambda: (lambda now: now if now != before else None)(app.dice()), timeout=10,
+                      what=what)
+
+
+def faces_of(dice, num):
+    faces = [int(x) for x in dice[:num]]
+    for f in faces:
+        assert 1 <= f <= 10, f"a face out of 1..10: {dice}"
+    assert dice[num:] == ["X"] * (10 - num), f"dice beyond a pool of {num} must read X: {dice}"
+    return faces
+
+
+def hold_arrow(app, arrow, setting_index, bound):
+    """Holds a spin arrow down until the setting reaches its bound, then checks it stays there."""
+    x, y = SPIN[arrow]
+    app.press(x, y + app.mb)
+    try:
+        wait_until(lambda: app.settings()[setting_index] == bound, timeout=15,
+                   what=f"{arrow} held down to run the setting to {bound}")
+        stays(lambda: app.settings()[setting_index] == bound, 0.6, f"the setting at its bound {bound}")
+    finally:
+        app.release()
+
+
+def step_arrow(app, arrow, setting_index):
+    before = app.settings()[setting_index]
+    client_click(app, SPIN[arrow])
+    wait_until(lambda: app.settings()[setting_index] != before, what=f"one step of {arrow}")
+    return app.settings()[setting_index]
+
+
+def status_pixels(app):
+    """The status line's pixels (the 23-row panel at the bottom of the client area)."""
+    top = app.mb + app_client_height(app) - 23
+    return app.d.pixels(app.wid, 0, top, 225, 23)
+
+
+def app_client_height(app):
+    return app.geometry()[3] - app.mb
+
+
+def menu_item(app, name):
+    items = [a for a in app.nodes("ROLE_MENU_ITEM") if a.name == name]
+    assert items, f"no menu item {name!r} among {app.names('ROLE_MENU_ITEM')}"
+    return items[0]
+
+
+def is_checked(acc):
+    return acc.getState().contains(dk._atspi().STATE_CHECKED)
+
+
+def help_topic_title(app):
+    """First line of the help viewer's topic pane, as a screen reader reads it."""
+    node = app.find("Help topic")
+    assert node is not None, "the help viewer has no topic pane"
+    text = node.queryText()
+    return text.getText(0, text.characterCount).split("\n", 1)[0]
+
+
+def tool_tips(app):
+    return [a.name for a in app.nodes("ROLE_TOOL_TIP")]
+
+
+def frame_rect(app, wid):
+    x, y, w, h = app.geometry(wid)
+    left, right, top, bottom = app.d.frame_extents(wid)
+    return x - left, y - top, w + left + right, h + top + bottom
+
+
+def assert_centred(app, wid, what, tolerance=3):
+    fx, fy, fw, fh = frame_rect(app, wid)
+    cx, cy = fx + fw / 2, fy + fh / 2
+    sx, sy = Desktop.WIDTH / 2, Desktop.HEIGHT / 2
+    assert abs(cx - sx) <= tolerance and abs(cy - sy) <= tolerance, (
+        f"{what} is not centred: its frame {fw}x{fh} at ({fx},{fy}) has its centre at ({cx},{cy}), "
+        f"the screen's is ({sx},{sy})")
+
+
+def close_by_exit_button(app):
+    client_click(app, SPEED["Exit"])
+
+
+def close_by_file_exit(app):
+    app.key("alt+f", "x")
+
+
+def close_by_window_manager(app):
+    # Alt+F4 is openbox's Close: it sends WM_DELETE_WINDOW as the close box does.
+    app.key("alt+F4")
+
+
+# ------------------------------------------------------------------ tests, both editions
+
+def test_start_window(ctx):
+    app = ctx.start()
+    app.shot("start")
+    x, y, w, h = app.geometry()
+    menu_bars = [a for a in app.nodes("ROLE_MENU_BAR")]
+    assert len(menu_bars) == 1, "expected one menu bar"
+    bar_h = menu_bars[0].queryComponent().getExtents(dk._atspi().WINDOW_COORDS)[3]
+    assert bar_h > 10, f"menu bar of {bar_h} pixels"
+    assert (w, h - bar_h) == (225, ctx.ed.client_height), (
+        f"client area {w}x{h - bar_h} below a {bar_h}-pixel menu bar; designed 225x{ctx.ed.client_height}")
+    assert app.windows(App.TITLE) == [app.wid], "exactly one main window titled 'Vondrel 1.5'"
+    assert app.dice() == ["X"] * 10 and app.result() == "Vondrel" and app.settings() == (1, 2), (
+        f"start state: dice {app.dice()}, result {app.result()!r}, settings {app.settings()}")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+def test_windows_centred(ctx):
+    """The main window when it first shows, and the About box, frame included."""
+    app = ctx.start()
+    assert_centred(app, app.wid, "the main window")
+    client_click(app, SPEED["About"])
+    box = app.wait_window(ABOUT_TITLE)
+    app.wait_settled(box)
+    app.shot("about")
+    try:
+        assert_centred(app, box, "the About box")
+    finally:
+        app.key("Return", wid=box)
+        app.wait_no_window(ABOUT_TITLE)
+        close_by_file_exit(app)
+        assert app.wait_exit() == 0
+
+
+def test_roll_one_die(ctx):
+    app = ctx.start()
+    roll_by_button(app)
+    dice = wait_dice_change(app, ["X"] * 10, "the Roll button to roll")
+    app.shot("rolled")
+    (face,) = faces_of(dice, 1)
+    assert app.result() == ("BOTCH !!!" if face == 1 else "1 Success"), (face, app.result())
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+def test_every_roll_command(ctx):
+    """With ten dice a new roll always shows new faces, so each way of rolling is seen to roll."""
+    app = ctx.start()
+    hold_arrow(app, "More dice", 0, 10)
+    for _ in range(4):  # difficulty 6
+        step_arrow(app, "Higher difficulty", 1)
+    assert app.settings() == (10, 6)
+    ways = [("Roll button", lambda: roll_by_button(app)),
+            ("Roll speed button", lambda: client_click(app, SPEED["Roll"])),
+            ("Commands > Roll", lambda: app.key("alt+c", "r")),
+            ("Roll button by keyboard", lambda: app.key("space"))]
+    dice = app.dice()
+    for name, roll in ways:
+        roll()
+        dice = wait_dice_change(app, dice, name)
+        app.shot(re.sub(r"\W+", "-", name))
+        faces = faces_of(dice, 10)
+        assert app.result() == expected_result(faces, 6), f"{name}: {faces} at 6 gave {app.result()!r}"
+    # A smaller pool keeps the old faces until the next roll, which shows X beyond it.
+    for _ in range(7):
+        step_arrow(app, "Fewer dice", 0)
+    assert app.settings()[0] == 3 and app.dice() == dice, "changing the pool must not touch the dice"
+    roll_by_button(app)
+    dice = wait_dice_change(app, dice, "the roll of three dice")
+    faces = faces_of(dice, 3)
+    assert app.result() == expected_result(faces, 6), (faces, app.result())
+    app.shot("three-dice")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+def test_spin_arrows_held_down(ctx):
+    app = ctx.start()
+    cases = [("More dice", 0, 10), ("Fewer dice", 0, 1), ("Higher difficulty", 1, 10), ("Lower difficulty", 1, 2)]
+    for arrow, index, bound in cases:
+        hold_arrow(app, arrow, index, bound)
+        app.shot(arrow.replace(" ", "-"))
+        # One more click at the bound changes nothing.
+        client_click(app, SPIN[arrow])
+        stays(lambda: app.settings()[index] == bound, 0.3, f"{arrow} at the bound")
+    assert app.settings() == (1, 2)
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+def menu_hint_cases(ed):
+    commands = [("Down", "Turn hints off")] + ([("Down", "Hide the dice")] if ed.bits == 16 else [])
+    return [
+        ("alt+f", [("", "Exit this application")]),
+        ("alt+c", [("", "Roll the dice")] + commands),
+        ("alt+h", [("", "Display the help contents screen"), ("Down", "Search help file for a topic"),
+                   ("Down", "Help on using the help system"), ("Down", "Information about this program")]),
+    ]
+
+
+def test_menu_hints_in_status_line(ctx):
+    app = ctx.start()
+    blank = status_pixels(app)
+    assert app.status_line() == "", f"status line at start: {app.status_line()!r}"
+    for opener, steps in menu_hint_cases(ctx.ed):
+        app.key(opener)
+        for key, hint in steps:
+            if key:
+                app.d.xdotool("key", key)
+            wait_until(lambda: app.status_line() == hint, what=f"{opener}/{key or 'first item'}: status {hint!r}")
+            wait_until(lambda: status_pixels(app) != blank, what=f"the hint {hint!r} drawn in the status line")
+            app.shot(f"{opener}-{hint.replace(' ', '-')}")
+        app.d.xdotool("key", "Escape", "Escape")
+        wait_until(lambda: app.status_line() == "", what="the status line to clear when the menu closes")
+        wait_until(lambda: status_pixels(app) == blank, what="the status line drawn blank again")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+def test_hints_command(ctx):
+    app = ctx.start()
+
+    def hover_exit_button():
+        app.move_mouse(200, app.mb + 100)  # away first, so the tip can come anew
+        wait_until(lambda: not tool_tips(app), what="no tool tip away from the buttons")
+        x, y = SPEED["Exit"]
+        app.move_mouse(x, y + app.mb)
+
+    hover_exit_button()
+    wait_until(lambda: tool_tips(app) == ["Exit"], what="the tool tip 'Exit' over the Exit speed button")
+    assert app.status_line() == "", "a control's hint never reaches the status line"
+    app.shot("tip-on")
+    for use, (checked, hint) in enumerate([(False, "Turn hints on"), (True, "Turn hints off")], 1):
+        app.key("alt+c", "t")
+        wait_until(lambda: is_checked(menu_item(app, "Hints")) == checked, what=f"Hints checked={checked}")
+        app.key("alt+c", "Down")
+        wait_until(lambda: app.status_line() == hint, what=f"after {use} use(s), the Hints item's hint {hint!r}")
+        app.shot(f"hints-{use}")
+        app.d.xdotool("key", "Escape", "Escape")
+        wait_until(lambda: app.status_line() == "", what="the menu to close")
+        hover_exit_button()
+        if checked:
+            wait_until(lambda: tool_tips(app) == ["Exit"], what="tool tips back on")
+        else:
+            stays(lambda: not tool_tips(app), 1.5, "no tool tip while hints are off")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+def test_help_contents_and_f1(ctx):
+    contents_topic = "Vondrel Help Contents"
+    cases = [("Help > Contents", lambda app: app.key("alt+h", "c"), contents_topic),
+             ("Help Contents speed button", lambda app: client_click(app, SPEED["Help Contents"]), contents_topic),
+             ("F1 on the Roll button", lambda app: app.key("F1"), "The Vondrel window")]
+    for name, open_help, topic in cases:
+        app = ctx.start()
+        focused = [a.name for a in app.nodes() if a.getState().contains(dk._atspi().STATE_FOCUSED)]
+        assert focused == ["Roll"], f"the Roll button has the focus at start, not {focused}"
+        open_help(app)
+        viewer = app.wait_window(HELP_TITLE)
+        app.wait_settled(viewer)
+        wait_until(lambda: help_topic_title(app) == topic, what=f"{name}: the topic {topic!r}")
+        app.shot(re.sub(r"\W+", "-", name))
+        # Leaving the program takes its help window with it.
+        close_by_file_exit(app)
+        assert app.wait_exit() == 0, name
+        assert not app.windows(HELP_TITLE), f"{name}: the help viewer outlived the program"
+
+
+def test_about_box(ctx):
+    app = ctx.start()
+    roll_by_button(app)
+    wait_dice_change(app, ["X"] * 10, "a roll before the About box")
+    before = (app.dice(), app.result(), app.settings(), app.geometry())
+    opens = [("About speed button", lambda: client_click(app, SPEED["About"])),
+             ("Help > About...", lambda: app.key("alt+h", "a"))]
+    closes = [("OK button", lambda box: app.click(111 + 38, 234 + 13, wid=box)),
+              ("Enter on OK", lambda box: app.key("Return", wid=box)),
+              ("close box", lambda box: app.key("alt+F4", wid=box))]
+    for open_name, open_box in opens:
+        for close_name, close_box in closes:
+            open_box()
+            box = app.wait_window(ABOUT_TITLE)
+            app.wait_settled(box)
+            x, y, w, h = app.geometry(box)
+            assert (w, h) == (298, 265), f"About box inside {w}x{h}, designed 298x265"
+            ok = app.find("OK", "ROLE_PUSH_BUTTON")
+            assert ok is not None and ok.getState().contains(dk._atspi().STATE_FOCUSED), "OK has the focus"
+            app.shot(f"{open_name}-{close_name}".replace(" ", "-"))
+            close_box(box)
+            app.wait_no_window(ABOUT_TITLE)
+            assert app.running(), f"closing the About box by {close_name} ended the program"
+            after = (app.dice(), app.result(), app.settings(), app.geometry())
+            assert after == before, f"the About box changed the main window: {before} -> {after}"
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+def test_every_way_of_closing(ctx):
+    ways = [("Exit speed button", close_by_exit_button), ("File > Exit", close_by_file_exit),
+            ("close box (Alt+F4)", close_by_window_manager)]
+    for name, close in ways:
+        app = ctx.start()
+        close(app)
+        assert app.wait_exit() == 0, f"{name}: exit code {app.proc.returncode}"
+        assert not app.windows(App.TITLE, visible=False), f"{name}: a window was left behind"
+
+
+def test_settings_survive_minimize(ctx):
+    app = ctx.start(tray=False)
+    for _ in range(3):
+        step_arrow(app, "More dice", 0)
+    for _ in range(5):
+        step_arrow(app, "Higher difficulty", 1)
+    assert app.settings() == (4, 7)
+    app.d.xdotool("windowminimize", "--sync", app.wid)
+    wait_until(lambda: not app.d.is_viewable(app.wid), what="the window to leave the screen")
+    app.d.xdotool("windowactivate", "--sync", app.wid, check=False)
+    wait_until(lambda: app.d.is_viewable(app.wid), what="the window back after windowactivate")
+    app.wait_settled(app.wid)
+    assert app.settings() == (4, 7), f"settings after a minimize: {app.settings()}"
+    roll_by_button(app)
+    faces = faces_of(wait_dice_change(app, ["X"] * 10, "a roll after restoring"), 4)
+    assert app.result() == expected_result(faces, 7)
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+# ------------------------------------------------------------------ 16-bit edition
+
+def speed_bar_pixels(app):
+    return app.d.pixels(app.wid, 0, app.mb, 225, SPEED_BAR_HEIGHT)
+
+
+def test_hide_and_show(ctx):
+    app = ctx.start()
+    full_h = app.geometry()[3]
+    hold_arrow(app, "More dice", 0, 10)  # ten dice: every roll shows new faces
+    roll_by_button(app)
+    dice = wait_dice_change(app, ["X"] * 10, "a roll before folding")
+    result = app.result()
+    bar_unfolded = speed_bar_pixels(app)
+    unfold_ways = [("Commands > Show", lambda: app.key("alt+c", "s")),
+                   ("Roll speed button", lambda: client_click(app, SPEED["Roll"]))]
+    for name, unfold in unfold_ways:
+        app.key("alt+c", "h")
+        wait_until(lambda: app.geometry()[3] == app.mb + SPEED_BAR_HEIGHT,
+                   what=f"the window folded to the menu bar and {SPEED_BAR_HEIGHT} rows")
+        app.wait_settled(app.wid)
+        app.shot(f"folded-before-{name.replace(' ', '-')}", wid=app.wid)
+        # The whole speed bar, its four buttons and the bottom edge of its bevel, is on screen unchanged.
+        assert speed_bar_pixels(app) == bar_unfolded, "the folded window cuts or covers the speed bar"
+        assert menu_item(app, "Show") is not None
+        app.key("alt+c", "Down", "Down")
+        wait_until(lambda: app.status_line() == "Show the Dice", what="the Show item's hint")
+        app.d.xdotool("key", "Escape", "Escape")
+        unfold()
+        wait_until(lambda: app.geometry()[3] == full_h, what=f"{name} to unfold the window")
+        app.wait_settled(app.wid)
+        app.shot(f"unfolded-by-{name.replace(' ', '-')}", wid=app.wid)
+        assert menu_item(app, "Hide") is not None
+        if name.startswith("Commands"):
+            assert (app.dice(), app.result()) == (dice, result), "folding must keep the last roll"
+        else:
+            dice = wait_dice_change(app, dice, "the Roll speed button to roll as it unfolds")
+            assert app.result() == expected_result(faces_of(dice, 10), 2)
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+# ------------------------------------------------------------------ 32-bit edition
+
+def minimize_to_tray(app):
+    app.d.xdotool("windowminimize", app.wid)
+    wait_until(lambda: not app.d.is_viewable(app.wid), what="the window to leave the screen")
+    return wait_until(lambda: app.d.tray_icons(), what="an icon in the notification area")
+
+
+def click_tray_icon(app, icon, button):
+    app.d.xdotool("mousemove", "--window", icon, 8, 8, "click", button)
+
+
+def tray_menu_items(app):
+    return [a.name for a in app.nodes("ROLE_MENU_ITEM")
+            if a.getState().contains(dk._atspi().STATE_SHOWING) and a.name in ("Roll", "Restore", "Exit")]
+
+
+def test_tray_left_click_restores(ctx):
+    app = ctx.start(tray=True)
+    step_arrow(app, "More dice", 0)
+    icons = minimize_to_tray(app)
+    assert len(icons) == 1, f"one tray icon, not {len(icons)}"
+    app.shot("in-tray")
+    click_tray_icon(app, icons[0], 1)
+    wait_until(lambda: app.d.is_viewable(app.wid), what="a left click on the icon to restore the window")
+    wait_until(lambda: not app.d.tray_icons(), what="the icon to leave the notification area")
+    app.wait_settled(app.wid)
+    app.shot("restored")
+    assert app.settings() == (2, 2), "settings survive the trip to the tray"
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+def test_tray_menu_roll_and_exit(ctx):
+    app = ctx.start(tray=True)
+    icons = minimize_to_tray(app)
+    click_tray_icon(app, icons[0], 3)
+    wait_until(lambda: tray_menu_items(app) == ["Roll", "Restore", "Exit"], what="the tray menu")
+    app.shot("tray-menu")
+    app.d.xdotool("key", "r")
+    wait_until(lambda: app.d.is_viewable(app.wid), what="tray Roll to restore the window")
+    dice = wait_dice_change(app, ["X"] * 10, "tray Roll to roll")
+    (face,) = faces_of(dice, 1)
+    assert app.result() == expected_result([face], 2)
+    wait_until(lambda: not app.d.tray_icons(), what="the icon to go on restoring")
+    app.shot("rolled-from-tray")
+    icons = minimize_to_tray(app)
+    click_tray_icon(app, icons[0], 3)
+    wait_until(lambda: tray_menu_items(app) == ["Roll", "Restore", "Exit"], what="the tray menu again")
+    app.d.xdotool("key", "x")
+    assert app.wait_exit() == 0
+    wait_until(lambda: not app.d.tray_icons(), what="no icon left behind after Exit")
+
+
+def test_minimize_without_tray(ctx):
+    app = ctx.start(tray=False)
+    app.d.xdotool("windowminimize", app.wid)
+    wait_until(lambda: app.d.wm_state(app.wid) == "Iconic", what="the window to be iconified")
+    assert not app.d.is_viewable(app.wid)
+    app.d.xdotool("windowactivate", app.wid, check=False)
+    wait_until(lambda: app.d.is_viewable(app.wid), what="windowactivate to bring the window back")
+    app.wait_settled(app.wid)
+    app.shot("restored")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+BOTH = [test_start_window, test_windows_centred, test_roll_one_die, test_every_roll_command, test_spin_arrows_held_down,
+        test_menu_hints_in_status_line, test_hints_command, test_help_contents_and_f1, test_about_box,
+        test_every_way_of_closing]
+TESTS = {
+    16: BOTH + [test_settings_survive_minimize, test_hide_and_show],
+    32: BOTH + [test_tray_left_click_restores, test_tray_menu_roll_and_exit, test_minimize_without_tray],
+}
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--edition", type=int, choices=(16, 32), required=True)
+    ap.add_argument("--exe", required=True)
+    ap.add_argument("--shots", required=True, help="folder for the screenshots")
+    ap.add_argument("--only", nargs="*", help="names of tests to run")
+    args = ap.parse_args()
+
+    if not dk.shutil.which("Xvfb") or not dk.shutil.which("xdotool"):
+        print("SKIP: Xvfb or xdotool is not installed")
+        return SKIP
+    missing = dk.tools_missing() + (["trayer"] if args.edition == 32 and not dk.shutil.which("trayer") else [])
+    if missing:
+        print(f"error: the end-to-end tests need these installed: {', '.join(missing)}")
+        return 1
+    try:
+        import gi  # noqa: F401  (pyatspi itself loads only once the desktop's buses are up)
+        gi.require_version("Atspi", "2.0")
+    except (ImportError, ValueError) as e:
+        print(f"error: the AT-SPI Python bindings are missing (python3-pyatspi): {e}")
+        return 1
+    if not os.access(args.exe, os.X_OK):
+        print(f"error: {args.exe} is not an executable program")
+        return 1
+
+    # A terminated run still takes its desktop down (the finally below).
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    tests = [t for t in TESTS[args.edition] if not args.only or t.__name__ in args.only]
+    ed = Edition(args.edition)
+    shutil.rmtree(args.shots, ignore_errors=True)  # no stale screenshots from an earlier run
+    passed, failed = [], []
+    log_dir = os.path.join(args.shots, "logs")
+    with Desktop(tray=args.edition == 32, log_dir=log_dir) as desk:
+        for test in tests:
+            ctx = Context(desk, ed, os.path.abspath(args.exe), args.shots, test.__name__)
+            started = time.monotonic()
+            try:
+                test(ctx)
+                leftovers = ctx.cleanup()
+                assert not leftovers, f"the test left {len(leftovers)} program(s) running"
+                passed.append(test.__name__)
+                print(f"PASS {test.__name__} ({time.monotonic() - started:.1f}s)", flush=True)
+            except Exception:
+                ctx.cleanup()
+                failed.append(test.__name__)
+                print(f"FAIL {test.__name__} ({time.monotonic() - started:.1f}s)", flush=True)
+                traceback.print_exc(file=sys.stdout)
+                try:
+                    desk.screenshot(os.path.join(ctx.shots, "failure.png"))
+                except Exception:
+                    pass
+    print(f"{len(passed)} passed, {len(failed)} failed" + (f": {', '.join(failed)}" if failed else ""))
+    return 0 if not failed else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
