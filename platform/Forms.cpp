@@ -249,8 +249,11 @@ void TForm::WindowStateChanged(Qt::WindowStates old) {
   if (!Application || Application->MainForm() != this) return;
   const bool now = Window()->windowState() & Qt::WindowMinimized;
   const bool before = old & Qt::WindowMinimized;
-  if (now && !before) Application->Minimize();
-  if (!now && before) Application->Restore();
+  // Acted on from the event loop, once the window has finished changing:
+  // the handlers may hide or show it again.
+  // The window is the context: a call still queued when it goes is dropped.
+  if (now && !before) QMetaObject::invokeMethod(Window(), [] { Application->Minimize(); }, Qt::QueuedConnection);
+  if (!now && before) QMetaObject::invokeMethod(Window(), [] { Application->Restore(); }, Qt::QueuedConnection);
 }
 
 void TForm::SetModalResult(TModalResult result) {
