@@ -40,8 +40,9 @@ TMenuItem* TMenuItem::FromAction(const QAction* action) {
 void TMenuItem::SetCaption(const std::string& caption) {
   if (caption == caption_) return;
   caption_ = caption;
+  // A separator is a line alone; with text some styles draw a heading.
   action_->setSeparator(caption == "-");
-  action_->setText(QString::fromStdString(caption));
+  action_->setText(caption == "-" ? QString() : QString::fromStdString(caption));
 }
 
 void TMenuItem::SetChecked(bool checked) {

@@ -46,7 +46,7 @@ TEST_F(MainWindow, MenusHoldTheirItemsWithHintsAndHelpContexts) {
     auto* item = dynamic_cast<TMenuItem*>(form->FindComponent(spec.name));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->Caption(), spec.caption);
-    EXPECT_EQ(item->Action()->text().toStdString(), spec.caption);
+    EXPECT_EQ(item->Action()->text().toStdString(), item->IsSeparator() ? "" : spec.caption);
     EXPECT_EQ(item->Hint(), spec.hint);
     EXPECT_EQ(item->HelpContext(), spec.context);
   }
