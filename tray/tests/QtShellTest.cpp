@@ -1,0 +1,132 @@
+// The default shell over QSystemTrayIcon, on the offscreen platform.
+#include <QCoreApplication>
+#include <QSystemTrayIcon>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/Forms.h"
+#include "platform/Graphics.h"
+#include "platform/Shell.h"
+#include "tray/TaskIcon.h"
+
+using ::testing::ElementsAre;
+
+namespace {
+
+NOTIFYICONDATAA Record(HWND window, UINT id, UINT flags, HICON icon, const std::string& tip) {
+  NOTIFYICONDATAA data{};
+  data.cbSize = sizeof data;
+  data.hWnd = window;
+  data.uID = id;
+  data.uFlags = flags;
+  data.uCallbackMessage = WM_USER + 5;
+  data.hIcon = icon;
+  std::memcpy(data.szTip, tip.data(), std::min(tip.size(), sizeof data.szTip));
+  return data;
+}
+
+class Window : public TMessageTarget {
+ public:
+  Window() : handle(AllocateHWnd(this)) {}
+  ~Window() override { DeallocateHWnd(handle); }
+  void Dispatch(TMessage& m) override { received.emplace_back(m.Msg, m.WParam, m.LParam); }
+  HWND handle;
+  std::vector<std::tuple<UINT, WPARAM, LPARAM>> received;
+};
+
+TEST(QtShell, OffscreenHasNoNotificationArea) {
+  if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "this desktop has a notification area";
+  TApplication app(TPlatformFlavour::Win32);
+  Window window;
+  const NOTIFYICONDATAA data = Record(window.handle, 1, NIF_MESSAGE | NIF_ICON | NIF_TIP, 0, "Tip");
+  SetShell(nullptr);
+  EXPECT_EQ(Shell_NotifyIconA(NIM_ADD, &data), FALSE);
+  EXPECT_EQ(Shell_NotifyIconA(NIM_MODIFY, &data), FALSE);
+  EXPECT_EQ(Shell_NotifyIconA(NIM_DELETE, &data), FALSE);
+  EXPECT_EQ(Shell_NotifyIconA(NIM_ADD, nullptr), FALSE);
+
+  // The component, refused, stays inactive and sends nothing on destruction.
+  TPanel* panel = new TPanel(&app);
+  TTaskIcon* tsk = new TTaskIcon(&app);
+  tsk->SetParent(panel);
+  tsk->SetActive(true);
+  EXPECT_FALSE(tsk->Active());
+}
+
+// With a notification area assumed, the icons themselves can be looked at.
+class QtShellWithArea : public ::testing::Test {
+ protected:
+  TApplication app{TPlatformFlavour::Win32};
+  TQtShell shell{[] { return true; }};
+  Window window;
+};
+
+TEST_F(QtShellWithArea, ShowsUpdatesAndRemovesIconsByWindowAndIdentifier) {
+  TIcon icon;
+  icon.SetImage(QImage(16, 16, QImage::Format_RGB32));
+  const UINT all = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  const NOTIFYICONDATAA first = Record(window.handle, 1, all, icon.Handle(), "Roll");
+
+  ASSERT_EQ(shell.NotifyIcon(NIM_ADD, first), TRUE);
+  QSystemTrayIcon* shown = shell.Find(window.handle, 1);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->toolTip(), "Roll");
+  EXPECT_FALSE(shown->icon().isNull());
+  EXPECT_EQ(shown->contextMenu(), nullptr) << "the program opens its own menu";
+  EXPECT_EQ(shell.NotifyIcon(NIM_ADD, first), FALSE) << "already shown";
+
+  // Another identifier on the same window is another icon; a tip that
+  // fills all 64 bytes without a NUL is read no further.
+  const NOTIFYICONDATAA second = Record(window.handle, 2, all, 0, std::string(64, 'x') + "beyond");
+  ASSERT_EQ(shell.NotifyIcon(NIM_ADD, second), TRUE);
+  ASSERT_NE(shell.Find(window.handle, 2), nullptr);
+  EXPECT_EQ(shell.Find(window.handle, 2)->toolTip(), QString(64, 'x'));
+  EXPECT_TRUE(shell.Find(window.handle, 2)->icon().isNull());
+
+  // Only the fields the flags name change.
+  EXPECT_EQ(shell.NotifyIcon(NIM_MODIFY, Record(window.handle, 1, NIF_TIP, 0, "Dice")), TRUE);
+  EXPECT_EQ(shown->toolTip(), "Dice");
+  EXPECT_FALSE(shown->icon().isNull());
+  EXPECT_EQ(shell.NotifyIcon(NIM_MODIFY, Record(window.handle, 1, NIF_ICON, 0, "ignored")), TRUE);
+  EXPECT_TRUE(shown->icon().isNull());
+  EXPECT_EQ(shown->toolTip(), "Dice");
+
+  EXPECT_EQ(shell.NotifyIcon(NIM_DELETE, first), TRUE);
+  EXPECT_EQ(shell.Find(window.handle, 1), nullptr);
+  EXPECT_NE(shell.Find(window.handle, 2), nullptr);
+  EXPECT_EQ(shell.NotifyIcon(NIM_DELETE, first), FALSE);
+  EXPECT_EQ(shell.NotifyIcon(NIM_MODIFY, first), FALSE);
+  EXPECT_EQ(shell.NotifyIcon(NIM_ADD, first), TRUE) << "a removed key can come back";
+}
+
+TEST_F(QtShellWithArea, MouseOnTheIconIsPostedToTheWindow) {
+  ASSERT_EQ(shell.NotifyIcon(NIM_ADD, Record(window.handle, 9, NIF_MESSAGE, 0, "")), TRUE);
+  QSystemTrayIcon* shown = shell.Find(window.handle, 9);
+  ASSERT_NE(shown, nullptr);
+
+  for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick,
+                      QSystemTrayIcon::Unknown, QSystemTrayIcon::Context})
+    emit shown->activated(reason);
+  EXPECT_TRUE(window.received.empty()) << "posted, not sent";
+
+  QCoreApplication::sendPostedEvents();
+  const UINT cb = WM_USER + 5;
+  EXPECT_THAT(window.received, ElementsAre(std::tuple<UINT, WPARAM, LPARAM>{cb, 9, WM_LBUTTONUP},
+                                           std::tuple<UINT, WPARAM, LPARAM>{cb, 9, WM_LBUTTONDBLCLK},
+                                           std::tuple<UINT, WPARAM, LPARAM>{cb, 9, WM_LBUTTONUP},
+                                           std::tuple<UINT, WPARAM, LPARAM>{cb, 9, WM_RBUTTONUP}));
+}
+
+TEST_F(QtShellWithArea, NoCallbackWithoutTheMessageFlag) {
+  ASSERT_EQ(shell.NotifyIcon(NIM_ADD, Record(window.handle, 3, NIF_ICON | NIF_TIP, 0, "")), TRUE);
+  emit shell.Find(window.handle, 3)->activated(QSystemTrayIcon::Trigger);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(window.received.empty());
+}
+
+}  // namespace
