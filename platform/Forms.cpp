@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSessionManager>
 #include <QToolTip>
 #include <QWindow>
 #include <algorithm>
@@ -299,6 +300,11 @@ TApplication::TApplication(TPlatformFlavour flavour) : TComponent(nullptr), flav
   handle_ = AllocateHWnd(this);
   filter_ = new EventFilter(this);
   qApp->installEventFilter(filter_);
+  // Logging off asks the main form too; its answer decides whether the
+  // session may end.
+  QObject::connect(qApp, &QGuiApplication::commitDataRequest, filter_, [this](QSessionManager& session) {
+    if (mainForm_ && !mainForm_->CloseQuery()) session.cancel();
+  });
 }
 
 TApplication::~TApplication() {

@@ -56,6 +56,8 @@ class TForm : public TWinControl {
   void Show();
   void Hide();
   void Close();
+  // Asks OnCloseQuery whether the form may close.
+  bool CloseQuery();
   int ShowModal();
   TModalResult ModalResult() const { return modalResult_; }
   void SetModalResult(TModalResult result);
@@ -84,7 +86,6 @@ class TForm : public TWinControl {
   friend class FormWindow;
   void UpdateWindowSize();
   void PlaceOnScreen();
-  bool CloseQuery();
   void WindowCloseRequested();
   void WindowStateChanged(Qt::WindowStates old);
 
