@@ -283,13 +283,10 @@ class Desktop:
         return "IsViewable" in out
 
     def tray_icons(self):
-        """Windows docked into trayer (children of its window other than its own)."""
-        out = self.run(["xwininfo", "-children", "-id", str(self.tray_window)], check=False)
-        icons = []
-        for line in out.splitlines():
-            m = re.match(r"\s+(0x[0-9a-f]+)\s", line)
-            if m:
-                icons.append(int(m.group(1), 16))
+        """Program windows docked into trayer: the ones with a WM_CLASS in its window tree."""
+        out = self.run(["xwininfo", "-tree", "-id", str(self.tray_window)], check=False)
+        pattern = r'^\s+(0x[0-9a-f]+) .*\("[^"]*" "[^"]*"\)'
+        icons = [int(m.group(1), 16) for m in re.finditer(pattern, out, re.M)]
         return [w for w in icons if self.is_viewable(w)]
 
     def screenshot(self, path, wid="root"):

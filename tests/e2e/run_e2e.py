@@ -473,9 +473,24 @@ def click_tray_icon(app, icon, button):
     app.d.xdotool("mousemove", "--window", icon, 8, 8, "click", button)
 
 
-def tray_menu_items(app):
-    return [a.name for a in app.nodes("ROLE_MENU_ITEM")
-            if a.getState().contains(dk._atspi().STATE_SHOWING) and a.name in ("Roll", "Restore", "Exit")]
+def open_tray_menu(app, icon):
+    """Right-clicks the tray icon; returns the menu's window, which opens at the cursor.
+
+    The menu belongs to no window of the program, so it is found as the
+    program's new top-level window rather than in the accessible tree."""
+    shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+    click_tray_icon(app, icon, 3)
+    menu = wait_until(lambda: [w for w in app.d.search(["--pid", str(app.proc.pid)], visible=True) if w not in shown],
+                      what="the tray menu to open")[0]
+    mx, my, mw, mh = app.geometry(menu)
+    ix, iy, iw, ih = app.geometry(icon)
+    assert mx <= ix + 8 <= mx + mw + 2 and my - 2 <= iy + 8 <= my + mh + 2, (
+        f"the tray menu at {mx},{my} {mw}x{mh} did not open at the cursor over the icon at {ix},{iy}")
+    return menu
+
+
+def restored(app):
+    return app.d.is_viewable(app.wid) and not app.d.tray_icons()
 
 
 def test_tray_left_click_restores(ctx):
@@ -484,7 +499,12 @@ def test_tray_left_click_restores(ctx):
     icons = minimize_to_tray(app)
     assert len(icons) == 1, f"one tray icon, not {len(icons)}"
     app.shot("in-tray")
-    click_tray_icon(app, icons[0], 1)
+    # The window comes back on the button's release, not on its press.
+    app.d.xdotool("mousemove", "--window", icons[0], 8, 8, "mousedown", 1)
+    try:
+        stays(lambda: not app.d.is_viewable(app.wid), 0.5, "the window hidden while the button is down")
+    finally:
+        app.release()
     wait_until(lambda: app.d.is_viewable(app.wid), what="a left click on the icon to restore the window")
     wait_until(lambda: not app.d.tray_icons(), what="the icon to leave the notification area")
     app.wait_settled(app.wid)
@@ -494,25 +514,31 @@ def test_tray_left_click_restores(ctx):
     assert app.wait_exit() == 0
 
 
-def test_tray_menu_roll_and_exit(ctx):
+def test_tray_menu(ctx):
+    """Roll restores and rolls, Restore restores, Exit ends the program and takes the icon away."""
     app = ctx.start(tray=True)
+    hold_arrow(app, "More dice", 0, 10)  # ten dice: every roll shows new faces
+    dice = app.dice()
+    choices = [("Roll", ["Down", "Return"]), ("Restore", ["Down", "Down", "Return"])]
+    for name, keys in choices:
+        icons = minimize_to_tray(app)
+        open_tray_menu(app, icons[0])
+        app.shot(f"tray-menu-{name}")
+        app.d.xdotool("key", *keys)
+        wait_until(lambda: restored(app), what=f"tray {name} to restore the window and take the icon away")
+        app.wait_settled(app.wid)
+        if name == "Roll":
+            dice = wait_dice_change(app, dice, "tray Roll to roll")
+            assert app.result() == expected_result(faces_of(dice, 10), 2)
+        else:
+            assert app.dice() == dice, "tray Restore must not roll"
+        app.shot(f"after-tray-{name}")
     icons = minimize_to_tray(app)
-    click_tray_icon(app, icons[0], 3)
-    wait_until(lambda: tray_menu_items(app) == ["Roll", "Restore", "Exit"], what="the tray menu")
-    app.shot("tray-menu")
-    app.d.xdotool("key", "r")
-    wait_until(lambda: app.d.is_viewable(app.wid), what="tray Roll to restore the window")
-    dice = wait_dice_change(app, ["X"] * 10, "tray Roll to roll")
-    (face,) = faces_of(dice, 1)
-    assert app.result() == expected_result([face], 2)
-    wait_until(lambda: not app.d.tray_icons(), what="the icon to go on restoring")
-    app.shot("rolled-from-tray")
-    icons = minimize_to_tray(app)
-    click_tray_icon(app, icons[0], 3)
-    wait_until(lambda: tray_menu_items(app) == ["Roll", "Restore", "Exit"], what="the tray menu again")
+    open_tray_menu(app, icons[0])
     app.d.xdotool("key", "x")
     assert app.wait_exit() == 0
     wait_until(lambda: not app.d.tray_icons(), what="no icon left behind after Exit")
+    app.shot("after-tray-Exit")
 
 
 def test_minimize_without_tray(ctx):
@@ -533,7 +559,7 @@ BOTH = [test_start_window, test_windows_centred, test_roll_one_die, test_every_r
         test_every_way_of_closing]
 TESTS = {
     16: BOTH + [test_settings_survive_minimize, test_hide_and_show],
-    32: BOTH + [test_tray_left_click_restores, test_tray_menu_roll_and_exit, test_minimize_without_tray],
+    32: BOTH + [test_tray_left_click_restores, test_tray_menu, test_minimize_without_tray],
 }
 
 
@@ -580,14 +606,14 @@ def main():
                 passed.append(test.__name__)
                 print(f"PASS {test.__name__} ({time.monotonic() - started:.1f}s)", flush=True)
             except Exception:
-                ctx.cleanup()
-                failed.append(test.__name__)
-                print(f"FAIL {test.__name__} ({time.monotonic() - started:.1f}s)", flush=True)
-                traceback.print_exc(file=sys.stdout)
                 try:
                     desk.screenshot(os.path.join(ctx.shots, "failure.png"))
                 except Exception:
                     pass
+                ctx.cleanup()
+                failed.append(test.__name__)
+                print(f"FAIL {test.__name__} ({time.monotonic() - started:.1f}s)", flush=True)
+                traceback.print_exc(file=sys.stdout)
     print(f"{len(passed)} passed, {len(failed)} failed" + (f": {', '.join(failed)}" if failed else ""))
     return 0 if not failed else 1
 
