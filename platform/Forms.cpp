@@ -131,11 +131,13 @@ void TForm::SetHeight(int height) {
 
 void TForm::SetBorderStyle(TFormBorderStyle style) {
   borderStyle_ = style;
-  Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-  if (style == TFormBorderStyle::bsDialog)
-    flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-  else
-    flags |= Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+  // The hints count only with CustomizeWindowHint: a dialog frame has no
+  // minimize or maximize box.
+  const Qt::WindowFlags frame =
+      Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  Qt::WindowFlags flags = Qt::Dialog | frame;
+  if (style != TFormBorderStyle::bsDialog)
+    flags = Qt::Window | frame | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
   Window()->setWindowFlags(flags);
   UpdateWindowSize();
 }
@@ -268,6 +270,12 @@ int TForm::ShowModal() {
   inModal_ = true;
   modalResult_ = mrNone;
   Window()->setWindowModality(Qt::ApplicationModal);
+  // Kept above the form that owns it.
+  if (auto* owner = dynamic_cast<TForm*>(Owner())) {
+    Window()->winId();
+    if (Window()->windowHandle() && owner->Window()->windowHandle())
+      Window()->windowHandle()->setTransientParent(owner->Window()->windowHandle());
+  }
   Show();
   if (activeControl_) activeControl_->SetFocus();
   if (modalResult_ == mrNone) loop.exec();
