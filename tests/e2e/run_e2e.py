@@ -499,17 +499,34 @@ def test_tray_left_click_restores(ctx):
     icons = minimize_to_tray(app)
     assert len(icons) == 1, f"one tray icon, not {len(icons)}"
     app.shot("in-tray")
-    # The window comes back on the button's release, not on its press.
-    app.d.xdotool("mousemove", "--window", icons[0], 8, 8, "mousedown", 1)
-    try:
-        stays(lambda: not app.d.is_viewable(app.wid), 0.5, "the window hidden while the button is down")
-    finally:
-        app.release()
+    click_tray_icon(app, icons[0], 1)
     wait_until(lambda: app.d.is_viewable(app.wid), what="a left click on the icon to restore the window")
     wait_until(lambda: not app.d.tray_icons(), what="the icon to leave the notification area")
     app.wait_settled(app.wid)
     app.shot("restored")
     assert app.settings() == (2, 2), "settings survive the trip to the tray"
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+def test_tray_icon_acts_on_release(ctx):
+    """Like a click anywhere else, a click on the icon counts when the button comes up."""
+    cases = [(1, "the window to come back", lambda app, shown: app.d.is_viewable(app.wid)),
+             (3, "the tray menu to open",
+              lambda app, shown: set(app.d.search(["--pid", str(app.proc.pid)], visible=True)) - shown)]
+    app = ctx.start(tray=True)
+    for button, what, happened in cases:
+        icons = minimize_to_tray(app)
+        shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+        app.d.xdotool("mousemove", "--window", icons[0], 8, 8, "mousedown", button)
+        try:
+            stays(lambda: not happened(app, shown), 0.5, f"nothing while button {button} is held down on the icon")
+        finally:
+            app.release(button)
+        wait_until(lambda: happened(app, shown), what=f"{what} when button {button} comes up")
+        if button == 3:
+            app.d.xdotool("key", "Down", "Down", "Return")  # Restore
+            wait_until(lambda: restored(app), what="tray Restore")
     close_by_file_exit(app)
     assert app.wait_exit() == 0
 
@@ -559,7 +576,7 @@ BOTH = [test_start_window, test_windows_centred, test_roll_one_die, test_every_r
         test_every_way_of_closing]
 TESTS = {
     16: BOTH + [test_settings_survive_minimize, test_hide_and_show],
-    32: BOTH + [test_tray_left_click_restores, test_tray_menu, test_minimize_without_tray],
+    32: BOTH + [test_tray_left_click_restores, test_tray_menu, test_tray_icon_acts_on_release, test_minimize_without_tray],
 }
 
 
