@@ -631,56 +631,6 @@ void AddFontProperties(ClassInfo& info) {
       });
 }
 
-template <class T, class Setter>
-auto IntProperty(Setter set) {
-  return [set](T& c, const FormValue& v, BuildContext&) {
-    int n = 0;
-    std::string problem = Int(v, n);
-    if (problem.empty()) set(c, n);
-    return problem;
-  };
-}
-
-template <class T, class Setter>
-auto BoolProperty(Setter set) {
-  return [set](T& c, const FormValue& v, BuildContext&) {
-    bool b = false;
-    std::string problem = Bool(v, b);
-    if (problem.empty()) set(c, b);
-    return problem;
-  };
-}
-
-template <class T, class Setter>
-auto StringProperty(Setter set) {
-  return [set](T& c, const FormValue& v, BuildContext&) {
-    std::string s;
-    std::string problem = String(v, s);
-    if (problem.empty()) set(c, s);
-    return problem;
-  };
-}
-
-template <class T, class Setter>
-auto PictureProperty(Setter set) {
-  return [set](T& c, const FormValue& v, BuildContext&) {
-    QImage image;
-    std::string problem = Picture(v, image);
-    if (problem.empty()) set(c, image);
-    return problem;
-  };
-}
-
-template <class T, class Handler, class Setter>
-auto EventProperty(Setter set) {
-  return [set](T& c, const FormValue& v, BuildContext& ctx) {
-    Handler h;
-    std::string problem = Event(v, ctx, h);
-    if (problem.empty()) set(c, std::move(h));
-    return problem;
-  };
-}
-
 const std::initializer_list<std::pair<const char*, TAlignment>> kAlignments = {
     {"taLeftJustify", TAlignment::taLeftJustify},
     {"taRightJustify", TAlignment::taRightJustify},
@@ -764,8 +714,7 @@ void RegisterControlClasses() {
   RegisterClass("TButton", "TWinControl", [](TComponent* owner) { return new TButton(owner); })
       .Property<TButton>("Caption", StringProperty<TButton>([](TButton& c, const std::string& s) { c.SetCaption(s); }))
       .Property<TButton>("Default", BoolProperty<TButton>([](TButton& c, bool b) { c.SetDefault(b); }))
-      .Property<TButton>("OnClick", EventProperty<TButton, TNotifyEvent>(
-                                        [](TButton& c, TNotifyEvent h) { c.OnClick = std::move(h); }));
+      .Property<TButton>("OnClick", EventMember(&TButton::OnClick));
 
   RegisterClass("TBitBtn", "TButton", [](TComponent* owner) { return new TBitBtn(owner); })
       .Property<TBitBtn>("Kind", [](TBitBtn& c, const FormValue& v, BuildContext&) {
@@ -788,8 +737,7 @@ void RegisterControlClasses() {
         if (problem.empty()) c.SetNumGlyphs(n);
         return problem;
       })
-      .Property<TSpeedButton>("OnClick", EventProperty<TSpeedButton, TNotifyEvent>(
-                                             [](TSpeedButton& c, TNotifyEvent h) { c.OnClick = std::move(h); }));
+      .Property<TSpeedButton>("OnClick", EventMember(&TSpeedButton::OnClick));
 
   RegisterClass("TImage", "TControl", [](TComponent* owner) { return new TImage(owner); })
       .Property<TImage>("Picture", PictureProperty<TImage>([](TImage& c, const QImage& i) { c.SetPicture(i); }))
@@ -800,8 +748,6 @@ void RegisterControlClasses() {
                                             [](TSpinButton& c, const QImage& i) { c.SetUpGlyph(i); }))
       .Property<TSpinButton>("DownGlyph", PictureProperty<TSpinButton>(
                                               [](TSpinButton& c, const QImage& i) { c.SetDownGlyph(i); }))
-      .Property<TSpinButton>("OnUpClick", EventProperty<TSpinButton, TNotifyEvent>(
-                                              [](TSpinButton& c, TNotifyEvent h) { c.OnUpClick = std::move(h); }))
-      .Property<TSpinButton>("OnDownClick", EventProperty<TSpinButton, TNotifyEvent>(
-                                                [](TSpinButton& c, TNotifyEvent h) { c.OnDownClick = std::move(h); }));
+      .Property<TSpinButton>("OnUpClick", EventMember(&TSpinButton::OnUpClick))
+      .Property<TSpinButton>("OnDownClick", EventMember(&TSpinButton::OnDownClick));
 }

@@ -119,4 +119,51 @@ std::string Reference(const FormValue& v, BuildContext& ctx, Apply apply) {
   });
   return {};
 }
+
+// Setters for the property tables: each reads the value, and on success
+// hands it to `set(component, value)`.
+template <class T, class Setter>
+auto IntProperty(Setter set) {
+  return [set](T& c, const FormValue& v, BuildContext&) {
+    int n = 0;
+    std::string problem = Int(v, n);
+    if (problem.empty()) set(c, n);
+    return problem;
+  };
+}
+
+template <class T, class Setter>
+auto BoolProperty(Setter set) {
+  return [set](T& c, const FormValue& v, BuildContext&) {
+    bool b = false;
+    std::string problem = Bool(v, b);
+    if (problem.empty()) set(c, b);
+    return problem;
+  };
+}
+
+template <class T, class Setter>
+auto StringProperty(Setter set) {
+  return [set](T& c, const FormValue& v, BuildContext&) {
+    std::string s;
+    std::string problem = String(v, s);
+    if (problem.empty()) set(c, s);
+    return problem;
+  };
+}
+
+template <class T, class Setter>
+auto PictureProperty(Setter set) {
+  return [set](T& c, const FormValue& v, BuildContext&) {
+    QImage image;
+    std::string problem = Picture(v, image);
+    if (problem.empty()) set(c, image);
+    return problem;
+  };
+}
+
+template <class T, class Handler>
+auto EventMember(Handler T::*member) {
+  return [member](T& c, const FormValue& v, BuildContext& ctx) { return Event(v, ctx, c.*member); };
+}
 }  // namespace formvalue

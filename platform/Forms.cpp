@@ -540,14 +540,6 @@ BOOL ShowWindow(HWND window, int command) {
 
 void RegisterFormClass() {
   using namespace formvalue;
-  auto intProp = [](void (*set)(TForm&, int)) {
-    return [set](TForm& f, const FormValue& v, BuildContext&) {
-      int n = 0;
-      std::string problem = Int(v, n);
-      if (problem.empty()) set(f, n);
-      return problem;
-    };
-  };
   auto ignoredInt = [](TForm&, const FormValue& v, BuildContext&) {
     int n = 0;
     return Int(v, n);
@@ -559,14 +551,9 @@ void RegisterFormClass() {
     return problem;
   };
   RegisterClass("TForm", "TWinControl", nullptr)
-      .Property<TForm>("Caption", [](TForm& f, const FormValue& v, BuildContext&) {
-        std::string s;
-        std::string problem = String(v, s);
-        if (problem.empty()) f.SetCaption(s);
-        return problem;
-      })
-      .Property<TForm>("ClientWidth", intProp([](TForm& f, int n) { f.SetClientWidth(n); }))
-      .Property<TForm>("ClientHeight", intProp([](TForm& f, int n) { f.SetClientHeight(n); }))
+      .Property<TForm>("Caption", StringProperty<TForm>([](TForm& f, const std::string& s) { f.SetCaption(s); }))
+      .Property<TForm>("ClientWidth", IntProperty<TForm>([](TForm& f, int n) { f.SetClientWidth(n); }))
+      .Property<TForm>("ClientHeight", IntProperty<TForm>([](TForm& f, int n) { f.SetClientHeight(n); }))
       // The designed place; a centred form ignores it.
       .Property<TForm>("Left", ignoredInt)
       .Property<TForm>("Top", ignoredInt)
@@ -599,13 +586,7 @@ void RegisterFormClass() {
       .Property<TForm>("ActiveControl", [](TForm& f, const FormValue& v, BuildContext& ctx) {
         return Reference<TWinControl>(v, ctx, [&f](TWinControl* c) { f.SetActiveControl(c); });
       })
-      .Property<TForm>("OnCreate", [](TForm& f, const FormValue& v, BuildContext& ctx) {
-        return Event(v, ctx, f.OnCreate);
-      })
-      .Property<TForm>("OnShow", [](TForm& f, const FormValue& v, BuildContext& ctx) {
-        return Event(v, ctx, f.OnShow);
-      })
-      .Property<TForm>("OnCloseQuery", [](TForm& f, const FormValue& v, BuildContext& ctx) {
-        return Event(v, ctx, f.OnCloseQuery);
-      });
+      .Property<TForm>("OnCreate", EventMember(&TForm::OnCreate))
+      .Property<TForm>("OnShow", EventMember(&TForm::OnShow))
+      .Property<TForm>("OnCloseQuery", EventMember(&TForm::OnCloseQuery));
 }

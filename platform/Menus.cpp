@@ -138,37 +138,10 @@ void RegisterMenuClasses() {
   RegisterClass("TMainMenu", "", [](TComponent* owner) { return new TMainMenu(owner); });
   RegisterClass("TPopupMenu", "", [](TComponent* owner) { return new TPopupMenu(owner); });
   RegisterClass("TMenuItem", "", [](TComponent* owner) { return new TMenuItem(owner); })
-      .Property<TMenuItem>("Caption", [](TMenuItem& m, const FormValue& v, BuildContext&) {
-        std::string s;
-        std::string problem = String(v, s);
-        if (problem.empty()) m.SetCaption(s);
-        return problem;
-      })
-      .Property<TMenuItem>("Hint", [](TMenuItem& m, const FormValue& v, BuildContext&) {
-        std::string s;
-        std::string problem = String(v, s);
-        if (problem.empty()) m.SetHint(s);
-        return problem;
-      })
-      .Property<TMenuItem>("HelpContext", [](TMenuItem& m, const FormValue& v, BuildContext&) {
-        int n = 0;
-        std::string problem = Int(v, n);
-        if (problem.empty()) m.SetHelpContext(n);
-        return problem;
-      })
-      .Property<TMenuItem>("Checked", [](TMenuItem& m, const FormValue& v, BuildContext&) {
-        bool b = false;
-        std::string problem = Bool(v, b);
-        if (problem.empty()) m.SetChecked(b);
-        return problem;
-      })
-      .Property<TMenuItem>("Default", [](TMenuItem& m, const FormValue& v, BuildContext&) {
-        bool b = false;
-        std::string problem = Bool(v, b);
-        if (problem.empty()) m.SetDefault(b);
-        return problem;
-      })
-      .Property<TMenuItem>("OnClick", [](TMenuItem& m, const FormValue& v, BuildContext& ctx) {
-        return Event(v, ctx, m.OnClick);
-      });
+      .Property<TMenuItem>("Caption", StringProperty<TMenuItem>([](TMenuItem& m, const std::string& s) { m.SetCaption(s); }))
+      .Property<TMenuItem>("Hint", StringProperty<TMenuItem>([](TMenuItem& m, const std::string& s) { m.SetHint(s); }))
+      .Property<TMenuItem>("HelpContext", IntProperty<TMenuItem>([](TMenuItem& m, int n) { m.SetHelpContext(n); }))
+      .Property<TMenuItem>("Checked", BoolProperty<TMenuItem>([](TMenuItem& m, bool b) { m.SetChecked(b); }))
+      .Property<TMenuItem>("Default", BoolProperty<TMenuItem>([](TMenuItem& m, bool b) { m.SetDefault(b); }))
+      .Property<TMenuItem>("OnClick", EventMember(&TMenuItem::OnClick));
 }

@@ -120,40 +120,16 @@ using namespace formvalue;
 const struct TaskIconRegistrar {
   TaskIconRegistrar() {
     RegisterClass("TTaskIcon", "TWinControl", [](TComponent* owner) { return new TTaskIcon(owner); })
-        .Property<TTaskIcon>("Active", [](TTaskIcon& c, const FormValue& v, BuildContext&) {
-          bool on = false;
-          std::string problem = Bool(v, on);
-          if (problem.empty()) c.SetActive(on);
-          return problem;
-        })
+        .Property<TTaskIcon>("Active", BoolProperty<TTaskIcon>([](TTaskIcon& c, bool on) { c.SetActive(on); }))
         // Read into the component's own icon object, as a stored image is.
-        .Property<TTaskIcon>("Icon", [](TTaskIcon& c, const FormValue& v, BuildContext&) {
-          QImage image;
-          std::string problem = Picture(v, image);
-          if (problem.empty()) c.Icon()->SetImage(image);
-          return problem;
-        })
-        .Property<TTaskIcon>("ToolTip", [](TTaskIcon& c, const FormValue& v, BuildContext&) {
-          std::string tip;
-          std::string problem = String(v, tip);
-          if (problem.empty()) c.SetToolTip(tip);
-          return problem;
-        })
-        .Property<TTaskIcon>("TaskIconID", [](TTaskIcon& c, const FormValue& v, BuildContext&) {
-          int id = 0;
-          std::string problem = Int(v, id);
-          if (problem.empty()) c.SetTaskIconID(id);
-          return problem;
-        })
-        .Property<TTaskIcon>("OnClick", [](TTaskIcon& c, const FormValue& v, BuildContext& ctx) {
-          return Event(v, ctx, c.OnClick);
-        })
-        .Property<TTaskIcon>("OnDblClick", [](TTaskIcon& c, const FormValue& v, BuildContext& ctx) {
-          return Event(v, ctx, c.OnDblClick);
-        })
-        .Property<TTaskIcon>("OnRightClick", [](TTaskIcon& c, const FormValue& v, BuildContext& ctx) {
-          return Event(v, ctx, c.OnRightClick);
-        });
+        .Property<TTaskIcon>("Icon", PictureProperty<TTaskIcon>(
+                                         [](TTaskIcon& c, const QImage& image) { c.Icon()->SetImage(image); }))
+        .Property<TTaskIcon>("ToolTip", StringProperty<TTaskIcon>(
+                                            [](TTaskIcon& c, const std::string& tip) { c.SetToolTip(tip); }))
+        .Property<TTaskIcon>("TaskIconID", IntProperty<TTaskIcon>([](TTaskIcon& c, int id) { c.SetTaskIconID(id); }))
+        .Property<TTaskIcon>("OnClick", EventMember(&TTaskIcon::OnClick))
+        .Property<TTaskIcon>("OnDblClick", EventMember(&TTaskIcon::OnDblClick))
+        .Property<TTaskIcon>("OnRightClick", EventMember(&TTaskIcon::OnRightClick));
   }
 } registrar;
 }  // namespace

@@ -101,6 +101,9 @@ class TfrmZAV : public TForm, private engine::RollDisplay {
 
  private:
   void PublishEdition(TPublished& table);
+#if VONDREL_EDITION == 16
+  void SetFoldState(const std::string& caption, const std::string& hint, int height);
+#endif
   void ShowDie(int index, const std::string& text) override;
   void ShowResult(const std::string& text) override;
 };

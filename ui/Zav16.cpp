@@ -25,27 +25,23 @@ void TfrmZAV::FormShow(TObject*) { InitVar(); }
 
 void TfrmZAV::HelpContents(TObject*) { Application->HelpCommand(HELP_CONTENTS, 0); }
 
+// Sets both items, the pop-up one first, then the window's height.
+void TfrmZAV::SetFoldState(const std::string& caption, const std::string& hint, int height) {
+  popHide->SetCaption(caption);
+  mnuHide->SetCaption(caption);
+  popHide->SetHint(hint);
+  mnuHide->SetHint(hint);
+  SetHeight(height);
+}
+
 void TfrmZAV::popHideClick(TObject*) {
-  if (popHide->Caption() == kHide) {
-    popHide->SetCaption(kShow);
-    mnuHide->SetCaption(kShow);
-    popHide->SetHint(kShowHint);
-    mnuHide->SetHint(kShowHint);
-    SetHeight(kFoldedHeight);
-  } else {
-    popHide->SetCaption(kHide);
-    mnuHide->SetCaption(kHide);
-    popHide->SetHint(kHideHint);
-    mnuHide->SetHint(kHideHint);
-    SetHeight(kUnfoldedHeight);
-  }
+  if (popHide->Caption() == kHide)
+    SetFoldState(kShow, kShowHint, kFoldedHeight);
+  else
+    SetFoldState(kHide, kHideHint, kUnfoldedHeight);
 }
 
 void TfrmZAV::btnRollClick(TObject*) {
-  popHide->SetCaption(kHide);
-  mnuHide->SetCaption(kHide);
-  popHide->SetHint(kHideHint);
-  mnuHide->SetHint(kHideHint);
-  SetHeight(kUnfoldedHeight);
+  SetFoldState(kHide, kHideHint, kUnfoldedHeight);
   RollDice();
 }
