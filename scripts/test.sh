@@ -45,22 +45,17 @@ step "dev: build" cmake --build --preset dev -j"${jobs}"
 # The package check runs last, on its own.
 step "dev: tests" ctest --preset dev -j"${jobs}" -LE package
 
-# Qt keeps a few allocations until the process ends (font database, plugin
-# loaders) that LeakSanitizer reports as leaks. With a suppression file for
-# them we check leaks; without one we do not, rather than fail on Qt.
-asan_env=(ASAN_OPTIONS=abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1
+# Leaks are checked. Qt's one-time allocations report none in our tests
+# today; should some Qt version report them, they belong in tests/lsan.supp,
+# each with the reason, not in a switched-off leak check.
+asan_env=(ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1
           UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
 if [[ -f tests/lsan.supp ]]; then
-  asan_env[0]+=":detect_leaks=1"
   asan_env+=("LSAN_OPTIONS=suppressions=${root}/tests/lsan.supp:print_suppressions=0")
-else
-  asan_env[0]+=":detect_leaks=0"
 fi
-# -LE replaces the preset's own exclusion, so e2e is named again; the package
-# is checked from the dev build.
 step "asan: configure" cmake --preset asan
 step "asan: build" cmake --build --preset asan -j"${jobs}"
-step "asan: tests" env "${asan_env[@]}" ctest --preset asan -j"${jobs}" -LE "e2e|package"
+step "asan: tests" env "${asan_env[@]}" ctest --preset asan -j"${jobs}"
 
 if [[ -x scripts/fuzz.sh ]]; then
   step "fuzz" scripts/fuzz.sh

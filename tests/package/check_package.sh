@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree and checks what it holds:
-#   check_package.sh BUILD_DIR HELP_DIR "EDITIONS" "ICON_SIZES"
-# EDITIONS are the editions built (e.g. "32 16"), HELP_DIR the help-file
-# directory compiled into the installed programs. Every problem found is
+#   check_package.sh BUILD_DIR BIN_DIR DATA_DIR HELP_DIR "EDITIONS" "ICON_SIZES"
+# BIN_DIR and DATA_DIR are the absolute install directories (e.g. /usr/bin,
+# /usr/share), HELP_DIR the help-file directory compiled into the installed
+# programs, EDITIONS the editions built (e.g. "32 16"). Every problem found is
 # listed; the exit status is 1 if there was any.
 set -uo pipefail
 
-build=$1 help_dir=$2 editions=$3 icon_sizes=$4
+build=$1 bin_dir=$2 data_dir=$3 help_dir=$4 editions=$5 icon_sizes=$6
 work=$(mktemp -d "${TMPDIR:-/tmp}/vondrel-package.XXXXXX")
 xvfb_pid=""
 app_pid=""
@@ -53,11 +54,11 @@ need_file() {  # need_file PATH WHAT
   if [[ -f $root$1 && -s $root$1 ]]; then pass "$2: $1"; else fail "$2 missing or empty: $1"; fi
 }
 for ed in $editions; do
-  prog=/usr/bin/vondrel$ed
+  prog=$bin_dir/vondrel$ed
   need_file "$prog" "program"
   [[ -x $root$prog ]] || fail "$prog is not executable"
 
-  desktop=/usr/share/applications/vondrel$ed.desktop
+  desktop=$data_dir/applications/vondrel$ed.desktop
   need_file "$desktop" "menu entry"
   if [[ -f $root$desktop ]]; then
     grep -qx "Exec=vondrel$ed" "$root$desktop" || fail "$desktop does not start vondrel$ed"
@@ -88,18 +89,18 @@ for ed in $editions; do
 done
 
 for size in $icon_sizes; do
-  icon=/usr/share/icons/hicolor/${size}x${size}/apps/vondrel.png
+  icon=$data_dir/icons/hicolor/${size}x${size}/apps/vondrel.png
   need_file "$icon" "icon"
   if [[ -f $root$icon ]] && command -v file >/dev/null; then
     desc=$(file -b "$root$icon")
     [[ $desc == "PNG image data, $size x $size,"* ]] || fail "$icon is not a ${size}x${size} PNG: $desc"
   fi
 done
-need_file /usr/share/pixmaps/vondrel.png "menu icon"
+need_file "$data_dir/pixmaps/vondrel.png" "menu icon"
 
 # --- the unpacked program finds its help ------------------------------------
-# In a private mount namespace the package's /usr/share is laid over the
-# system's (a read-only overlay, so nothing else in /usr/share is hidden), the
+# In a private mount namespace the package's DATA_DIR is laid over the
+# system's (a read-only overlay, so nothing else in it is hidden), the
 # unpacked program starts under a virtual X server, and F1 must open the help
 # viewer on the help file's own title ("Help" alone would mean it could not
 # read the file).
@@ -115,8 +116,8 @@ run_check() {
   local unshare_cmd=(unshare --mount)
   [[ $(id -u) -ne 0 ]] && unshare_cmd+=(--map-root-user)
   if ! "${unshare_cmd[@]}" mount -t overlay overlay \
-        -o "lowerdir=$root/usr/share:/usr/share" /usr/share 2>"$work/mount.log"; then
-    echo "skip: cannot lay an overlay on /usr/share in a private mount namespace: $(cat "$work/mount.log")"
+        -o "lowerdir=$root$data_dir:$data_dir" "$data_dir" 2>"$work/mount.log"; then
+    echo "skip: cannot lay an overlay on $data_dir in a private mount namespace: $(cat "$work/mount.log")"
     return
   fi
 
@@ -131,8 +132,8 @@ run_check() {
   for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X${display#:} ]] && break; sleep 0.1; done
 
   DISPLAY=$display "${unshare_cmd[@]}" sh -c \
-    'mount -t overlay overlay -o "lowerdir=$1/usr/share:/usr/share" /usr/share && exec "$1/usr/bin/vondrel$2"' \
-    sh "$root" "$ed" >"$work/app.log" 2>&1 &
+    'mount -t overlay overlay -o "lowerdir=$1$2:$2" "$2" && exec "$1$3"' \
+    sh "$root" "$data_dir" "$bin_dir/vondrel$ed" >"$work/app.log" 2>&1 &
   app_pid=$!
 
   local main
