@@ -43,4 +43,4 @@ fi
 
 echo
 echo "==== Summary ($(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'))"
-grep -hE "ratio|peak|not built|no X" "$out/engine" "$out/roll" "$out/startup" | sed 's/^/  /'
+grep -hE "ratio [0-9]|peak |not built|no X server" "$out/engine" "$out/roll" "$out/startup" | sed 's/^/  /'
