@@ -302,6 +302,9 @@ TApplication::TApplication(TPlatformFlavour flavour) : TComponent(nullptr), flav
   RegisterMenuClasses();
   RegisterFormClass();
   InstallFontSubstitutes();
+  // Menus and tips use the forms' own face, regular: the classic look, and
+  // one font family to load rather than two.
+  QApplication::setFont(TFont{}.ToQFont());
   QImage icon;
   std::string error;
   if (LoadPicture(":/pictures/icon.pix", icon, error)) QApplication::setWindowIcon(QIcon(GlyphImage(icon, 1, 0)));

@@ -70,6 +70,10 @@ class HelpViewerWindow : public QWidget {
     setWindowTitle("Help");
     // Closing help must not end the program, say while its window is in the tray.
     setAttribute(Qt::WA_QuitOnClose, false);
+    // Help is read at length: a size above the program's small dialog font.
+    QFont text = font();
+    text.setPixelSize(13);
+    setFont(text);
     resize(900, 600);  // wide enough for the odds tables
     CreateWidgets();
     ConnectWidgets();
