@@ -435,7 +435,8 @@ class App:
                 if app is None:
                     continue
                 try:
-                    if app.get_process_id() == self.proc.pid:
+                    # By name, as a screen reader lists it; the process tells two copies apart.
+                    if app.name == self.TITLE and app.get_process_id() == self.proc.pid:
                         return app
                 except Exception:
                     continue

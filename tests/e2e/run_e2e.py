@@ -605,13 +605,30 @@ def main():
         print(f"error: {args.exe} is not an executable program")
         return 1
 
-    # A terminated run still takes its desktop down (the finally below).
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    # A terminated run still takes its desktop down and says how far it got.
+    def on_term(*_):
+        raise Terminated()
+
+    signal.signal(signal.SIGTERM, on_term)
     tests = [t for t in TESTS[args.edition] if not args.only or t.__name__ in args.only]
     ed = Edition(args.edition)
     shutil.rmtree(args.shots, ignore_errors=True)  # no stale screenshots from an earlier run
     passed, failed = [], []
     log_dir = os.path.join(args.shots, "logs")
+    try:
+        run_tests(args, tests, ed, log_dir, passed, failed)
+    except Terminated:
+        print(f"terminated by SIGTERM: {len(passed)} passed, {len(failed)} failed before it")
+        return 143
+    print(f"{len(passed)} passed, {len(failed)} failed" + (f": {', '.join(failed)}" if failed else ""))
+    return 0 if not failed else 1
+
+
+class Terminated(BaseException):
+    pass
+
+
+def run_tests(args, tests, ed, log_dir, passed, failed):
     with Desktop(tray=args.edition == 32, log_dir=log_dir) as desk:
         for test in tests:
             ctx = Context(desk, ed, os.path.abspath(args.exe), args.shots, test.__name__)
@@ -631,8 +648,6 @@ def main():
                 failed.append(test.__name__)
                 print(f"FAIL {test.__name__} ({time.monotonic() - started:.1f}s)", flush=True)
                 traceback.print_exc(file=sys.stdout)
-    print(f"{len(passed)} passed, {len(failed)} failed" + (f": {', '.join(failed)}" if failed else ""))
-    return 0 if not failed else 1
 
 
 if __name__ == "__main__":
