@@ -1,0 +1,59 @@
+// The 32-bit edition on a desktop without a notification area, through the
+// default shell (the offscreen platform has none): minimizing cannot put
+// the icon in the tray, so the window stays on the task bar, iconified,
+// and comes back from there; nothing is lost and the program still closes.
+#include <QApplication>
+#include <QSystemTrayIcon>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/Engine.h"
+#include "platform/Forms.h"
+#include "platform/Help.h"
+#include "platform/Menus.h"
+#include "platform/Shell.h"
+#include "ui/Zav.h"
+#include "ui/tests/Fixture.h"  // RecordingHelp
+
+TEST(NoNotificationArea, MinimizingKeepsTheWindowOnTheTaskBarWithTheDefaultShell) {
+  if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "this desktop has a notification area";
+  SetShell(nullptr);
+  RecordingHelp help;
+  SetHelpEngine(&help);
+  auto app = std::make_unique<TApplication>(TPlatformFlavour::Win32);
+  Application->SetHelpFile(kHelpPath);
+  Application->CreateForm(frmZAV);
+  ASSERT_NE(frmZAV, nullptr);
+  TfrmZAV* form = frmZAV;
+  form->Show();
+  QApplication::processEvents();
+  for (int i = 0; i < 3; ++i) form->spnDiceUpClick(nullptr);
+
+  for (int trip = 0; trip < 3; ++trip) {
+    SCOPED_TRACE(trip);
+    form->Window()->showMinimized();
+    QApplication::processEvents();
+    EXPECT_TRUE(Application->Minimized());
+    EXPECT_FALSE(form->tskZAV->Active());
+    EXPECT_TRUE(Application->TaskbarEntryShown());
+    EXPECT_TRUE(form->Window()->isVisible() && (form->Window()->windowState() & Qt::WindowMinimized))
+        << "the iconified window is what the task bar shows";
+    // The tray menu cannot be reached; its Roll still works when given.
+    form->Window()->showNormal();
+    QApplication::processEvents();
+    EXPECT_FALSE(Application->Minimized());
+    EXPECT_TRUE(form->Visible() && form->Window()->isVisible());
+  }
+  form->popTrayRoll->Action()->trigger();
+  EXPECT_EQ(form->lblDie[4]->Caption(), std::to_string(engine::DieValue[4]));
+  EXPECT_EQ(form->lblDie[5]->Caption(), "X");
+  EXPECT_EQ(engine::NumDice, 4);
+
+  form->FileExit(nullptr);
+  EXPECT_EQ(help.Count(HELP_QUIT), 1);
+  EXPECT_TRUE(Application->Terminated());
+  app.reset();
+  frmZAV = nullptr;
+  SetHelpEngine(nullptr);
+}
