@@ -178,14 +178,31 @@ void TForm::UpdateWindowSize() {
   AlignControls();
 }
 
+namespace {
+QMargins FrameOf(const QWidget* window) {
+  return window && window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+}
+}  // namespace
+
 void TForm::PlaceOnScreen() {
   if (position_ != TPosition::poScreenCenter) return;
   QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect area = screen->geometry();
-  const QSize size = Window()->size();
-  Window()->move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
-  static_cast<FormWindow*>(Window())->recentre = true;
+  auto frameAt = [&](const QMargins& frame) {
+    const QSize outer = Window()->size().grownBy(frame);
+    return QPoint(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+  };
+  // A framed window is moved by its frame. An unframed one is placed by its
+  // inside, so the frame is guessed from the main form's; the first window
+  // of all is placed again once its frame is known.
+  if (const QMargins own = FrameOf(Window()); !own.isNull()) {
+    Window()->move(frameAt(own));
+    return;
+  }
+  const QMargins guess = Application && Application->MainForm() ? FrameOf(Application->MainForm()->Window()) : QMargins();
+  Window()->move(frameAt(guess) + QPoint(guess.left(), guess.top()));
+  static_cast<FormWindow*>(Window())->recentre = guess.isNull();
 }
 
 namespace {
