@@ -1,7 +1,11 @@
 #include "platform/Shell.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWidget>
 #include <QCursor>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Graphics.h"
@@ -81,6 +85,7 @@ BOOL TQtShell::NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) {
                        [this, key](QSystemTrayIcon::ActivationReason reason) { Activated(key, reason); });
       Apply(entry, data);
       entry.icon->show();
+      WatchReleases(key, entry);
       return TRUE;
     }
     case NIM_MODIFY: {
@@ -104,22 +109,66 @@ BOOL TQtShell::NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) {
   }
 }
 
-void TQtShell::Activated(const Key& key, QSystemTrayIcon::ActivationReason reason) {
+namespace {
+// Turns button releases (and the double-click) on an icon's window into
+// the shell's mouse messages.
+class ReleaseWatcher : public QObject {
+ public:
+  ReleaseWatcher(QObject* parent, std::function<void(UINT)> post) : QObject(parent), post_(std::move(post)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease) {
+      const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+      if (button == Qt::LeftButton) post_(WM_LBUTTONUP);
+      if (button == Qt::RightButton) post_(WM_RBUTTONUP);
+    } else if (event->type() == QEvent::MouseButtonDblClick &&
+               static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      post_(WM_LBUTTONDBLCLK);
+    }
+    return false;
+  }
+
+ private:
+  std::function<void(UINT)> post_;
+};
+}  // namespace
+
+// On an X11 notification area the icon is a window of Qt's own that
+// reports clicks on the press; its releases are watched here instead.
+void TQtShell::WatchReleases(const Key& key, Entry& entry) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") != 0) continue;
+    const bool taken = std::any_of(entries_.begin(), entries_.end(), [widget](const auto& e) {
+      return e.second.releaseWatcher && e.second.releaseWatcher->parent() == widget;
+    });
+    if (taken) continue;
+    auto* watcher = new ReleaseWatcher(widget, [this, key](UINT m) { Post(key, m); });
+    widget->installEventFilter(watcher);
+    entry.releaseWatcher = watcher;
+    return;
+  }
+}
+
+void TQtShell::Post(const Key& key, UINT mouseMessage) {
   Entry* entry = Lookup(key);
   if (!entry || !entry->notify) return;
-  auto post = [&](UINT mouseMessage) {
-    PostMessage(key.first, entry->callbackMessage, key.second, static_cast<LPARAM>(mouseMessage));
-  };
+  PostMessage(key.first, entry->callbackMessage, key.second, static_cast<LPARAM>(mouseMessage));
+}
+
+void TQtShell::Activated(const Key& key, QSystemTrayIcon::ActivationReason reason) {
+  Entry* entry = Lookup(key);
+  if (!entry || entry->releaseWatcher) return;
   switch (reason) {
     case QSystemTrayIcon::Trigger:  // a whole left click
-      post(WM_LBUTTONUP);
+      Post(key, WM_LBUTTONUP);
       break;
     case QSystemTrayIcon::DoubleClick:  // the second click: the double-click, then its release
-      post(WM_LBUTTONDBLCLK);
-      post(WM_LBUTTONUP);
+      Post(key, WM_LBUTTONDBLCLK);
+      Post(key, WM_LBUTTONUP);
       break;
     case QSystemTrayIcon::Context:
-      post(WM_RBUTTONUP);
+      Post(key, WM_RBUTTONUP);
       break;
     default:
       break;

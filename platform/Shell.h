@@ -83,7 +83,12 @@ class TQtShell : public TShell {
     QPointer<QSystemTrayIcon> icon;
     UINT callbackMessage = 0;
     bool notify = false;  // NIF_MESSAGE given
+    // Watches the icon's own window for button releases, where the desktop
+    // gives us one; without it whole clicks stand for releases.
+    QPointer<QObject> releaseWatcher;
   };
+  void WatchReleases(const Key& key, Entry& entry);
+  void Post(const Key& key, UINT mouseMessage);
   Entry* Lookup(const Key& key);
   void Apply(Entry& entry, const NOTIFYICONDATAA& data);
   void Activated(const Key& key, QSystemTrayIcon::ActivationReason reason);
