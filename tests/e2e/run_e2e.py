@@ -571,9 +571,37 @@ def test_minimize_without_tray(ctx):
     assert app.wait_exit() == 0
 
 
+def test_right_click_opens_the_popup_menu(ctx):
+    """The window's pop-up menu opens at the cursor: on the release in the
+    32-bit edition, on the press in the 16-bit one; its Roll rolls."""
+    app = ctx.start()
+    shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+    new_windows = lambda: [w for w in app.d.search(["--pid", str(app.proc.pid)], visible=True) if w not in shown]
+    die3 = (112, 52)  # over lblDie3
+    app.press(die3[0], die3[1] + app.mb, button=3)
+    try:
+        if ctx.ed.bits == 16:
+            wait_until(new_windows, what="the pop-up menu to open on the press")
+        else:
+            stays(lambda: not new_windows(), 0.5, "no pop-up menu while the right button is held down")
+    finally:
+        app.release(3)
+    menu = wait_until(new_windows, what="the pop-up menu to be open after the release")[0]
+    app.shot("popup")
+    mx, my, _, _ = app.geometry(menu)
+    wx, wy, _, _ = app.geometry(app.wid)
+    assert abs(mx - (wx + die3[0])) <= 3 and abs(my - (wy + die3[1] + app.mb)) <= 3, (
+        f"the pop-up menu at {mx},{my} did not open at the cursor")
+    before = app.dice()
+    app.d.xdotool("key", "Down", "Return")  # Roll, the first item
+    wait_dice_change(app, before, "the pop-up menu's Roll to roll")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
 BOTH = [test_start_window, test_windows_centred, test_roll_one_die, test_every_roll_command, test_spin_arrows_held_down,
         test_menu_hints_in_status_line, test_hints_command, test_help_contents_and_f1, test_about_box,
-        test_every_way_of_closing]
+        test_every_way_of_closing, test_right_click_opens_the_popup_menu]
 TESTS = {
     16: BOTH + [test_settings_survive_minimize, test_hide_and_show],
     32: BOTH + [test_tray_left_click_restores, test_tray_menu, test_tray_icon_acts_on_release, test_minimize_without_tray],
