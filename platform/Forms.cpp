@@ -148,6 +148,8 @@ void TForm::SetMenu(TMainMenu* menu) {
   if (!menuBar_) {
     menuBar_ = new QMenuBar(Window());
     menuBar_->setNativeMenuBar(false);
+    // The menu bar is the desktop's, not the form's: it keeps the regular face.
+    menuBar_->setFont(TFont{}.ToQFont());
   }
   menu->AttachTo(menuBar_);
   UpdateWindowSize();

@@ -191,9 +191,19 @@ def close_by_window_manager(app):
 
 # ------------------------------------------------------------------ tests, both editions
 
+def window_shot(app, name):
+    """The main window with its frame, as the README shows it."""
+    x, y, w, h = frame_rect(app, app.wid)
+    os.makedirs(app.shots_dir, exist_ok=True)
+    app.d.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage",
+               os.path.join(app.shots_dir, f"{name}.png")], timeout=20)
+
+
 def test_start_window(ctx):
     app = ctx.start()
+    app.wait_settled(app.wid)
     app.shot("start")
+    window_shot(app, "window")
     x, y, w, h = app.geometry()
     menu_bars = [a for a in app.nodes("ROLE_MENU_BAR")]
     assert len(menu_bars) == 1, "expected one menu bar"
