@@ -56,6 +56,8 @@ fi
 step "asan: configure" cmake --preset asan
 step "asan: build" cmake --build --preset asan -j"${jobs}"
 step "asan: tests" env "${asan_env[@]}" ctest --preset asan -j"${jobs}"
+# Whole sessions of both programs on a private desktop, leaks checked at exit.
+step "asan: leak check" bash scripts/leakcheck.sh "${root}/build/asan"
 
 if [[ -x scripts/fuzz.sh ]]; then
   step "fuzz" scripts/fuzz.sh
