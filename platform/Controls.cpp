@@ -7,6 +7,7 @@
 #include <QStyleOptionButton>
 #include <algorithm>
 
+#include "platform/FormBuilder.h"
 #include "platform/Forms.h"
 #include "platform/Picture.h"
 
@@ -583,7 +584,6 @@ void TSpinButton::SetDownGlyph(const QImage& image) { static_cast<SpinArrow*>(do
 
 // ------------------------------------------------------------ class tables
 
-#include "platform/FormBuilder.h"
 
 namespace {
 using namespace formvalue;

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <algorithm>
 
+#include "platform/FormBuilder.h"
 #include "platform/Forms.h"
 
 namespace {
@@ -131,7 +132,6 @@ void TPopupMenu::Popup(int x, int y) { menu_->popup(QPoint(x, y)); }
 
 // ------------------------------------------------------------ class tables
 
-#include "platform/FormBuilder.h"
 
 void RegisterMenuClasses() {
   using namespace formvalue;
