@@ -41,14 +41,14 @@ TEST_F(MainWindow, MenusHoldTheirItemsWithHintsAndHelpContexts) {
       {"popRoll", "&Roll", "Roll the dice", kPopupContext},
       {"popHints", "Hin&ts", "Turn Hints Off", kPopupContext},
   };
-  for (const ItemSpec& spec : items) {
-    SCOPED_TRACE(spec.name);
-    auto* item = dynamic_cast<TMenuItem*>(form->FindComponent(spec.name));
+  for (const ItemSpec& expected : items) {
+    SCOPED_TRACE(expected.name);
+    auto* item = dynamic_cast<TMenuItem*>(form->FindComponent(expected.name));
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->Caption(), spec.caption);
-    EXPECT_EQ(item->Action()->text().toStdString(), item->IsSeparator() ? "" : spec.caption);
-    EXPECT_EQ(item->Hint(), spec.hint);
-    EXPECT_EQ(item->HelpContext(), spec.context);
+    EXPECT_EQ(item->Caption(), expected.caption);
+    EXPECT_EQ(item->Action()->text().toStdString(), item->IsSeparator() ? "" : expected.caption);
+    EXPECT_EQ(item->Hint(), expected.hint);
+    EXPECT_EQ(item->HelpContext(), expected.context);
   }
   EXPECT_TRUE(form->N3->Action()->isSeparator());
   EXPECT_EQ(Captions(form->mnuZAV->Items()), (std::vector<std::string>{"&File", "&Commands", "&Help"}));
