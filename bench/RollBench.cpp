@@ -8,11 +8,10 @@
 #include <QApplication>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 
+#include "bench/GoalReporter.h"
 #include "engine/Edition.h"
 #include "engine/Engine.h"
 #include "platform/Clock.h"
@@ -69,38 +68,6 @@ void BM_LabelFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_LabelFloor);
 
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      ns_[run.run_name.function_name] = run.GetAdjustedRealTime() * NanosecondsPer(run.time_unit);
-    }
-  }
-
-  void PrintSummary() const {
-    const auto click = ns_.find("BM_RollClick");
-    const auto floor = ns_.find("BM_LabelFloor");
-    if (click == ns_.end() || floor == ns_.end() || floor->second <= 0) return;
-    const double ratio = click->second / floor->second;
-    std::printf("\nroll click %.0f ns, eleven label writes %.0f ns, ratio %.2fx (goal: within 2x) %s\n",
-                click->second, floor->second, ratio, ratio <= 2.0 ? "MET" : "MISSED");
-  }
-
- private:
-  static double NanosecondsPer(benchmark::TimeUnit unit) {
-    switch (unit) {
-      case benchmark::kSecond: return 1e9;
-      case benchmark::kMillisecond: return 1e6;
-      case benchmark::kMicrosecond: return 1e3;
-      case benchmark::kNanosecond: return 1;
-    }
-    return 1;
-  }
-  std::map<std::string, double> ns_;
-};
 
 }  // namespace
 
@@ -118,9 +85,9 @@ int main(int argc, char** argv) {
     Application->SetHelpFile("/x");
     Application->CreateForm(frmZAV);
 
-    SummaryReporter reporter;
+    GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintSummary();
+    reporter.PrintRatio("BM_RollClick", "roll click", "BM_LabelFloor", "eleven label writes", 2.0);
   }
   SetHelpEngine(nullptr);
   benchmark::Shutdown();
