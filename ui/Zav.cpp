@@ -82,33 +82,19 @@ void TfrmZAV::FormCloseQuery(TObject*, bool& CanClose) { CanClose = Application-
 
 void TfrmZAV::InitVar() { engine::ResetSettings(); }
 
-void TfrmZAV::spnDiffDownClick(TObject*) {
-  if (engine::Difficulty > 2) {
-    --engine::Difficulty;
-    lblDiff->SetCaption(std::to_string(engine::Difficulty));
-  }
+namespace {
+// One step of a setting, ignored at its bound; the label follows the value.
+void StepSetting(EngineInt& value, int step, int low, int high, TLabel* label) {
+  if (step > 0 ? value >= high : value <= low) return;
+  value = static_cast<EngineInt>(value + step);
+  label->SetCaption(std::to_string(value));
 }
+}  // namespace
 
-void TfrmZAV::spnDiffUpClick(TObject*) {
-  if (engine::Difficulty < 10) {
-    ++engine::Difficulty;
-    lblDiff->SetCaption(std::to_string(engine::Difficulty));
-  }
-}
-
-void TfrmZAV::spnDiceDownClick(TObject*) {
-  if (engine::NumDice > 1) {
-    --engine::NumDice;
-    lblDice->SetCaption(std::to_string(engine::NumDice));
-  }
-}
-
-void TfrmZAV::spnDiceUpClick(TObject*) {
-  if (engine::NumDice < 10) {
-    ++engine::NumDice;
-    lblDice->SetCaption(std::to_string(engine::NumDice));
-  }
-}
+void TfrmZAV::spnDiffDownClick(TObject*) { StepSetting(engine::Difficulty, -1, 2, 10, lblDiff); }
+void TfrmZAV::spnDiffUpClick(TObject*) { StepSetting(engine::Difficulty, +1, 2, 10, lblDiff); }
+void TfrmZAV::spnDiceDownClick(TObject*) { StepSetting(engine::NumDice, -1, 1, 10, lblDice); }
+void TfrmZAV::spnDiceUpClick(TObject*) { StepSetting(engine::NumDice, +1, 1, 10, lblDice); }
 
 void TfrmZAV::popHintsClick(TObject*) {
   const bool on = !popHints->Checked();
