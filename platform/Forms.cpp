@@ -340,6 +340,10 @@ TApplication::TApplication(TPlatformFlavour flavour) : TComponent(nullptr), flav
 TApplication::~TApplication() {
   qApp->removeEventFilter(filter_);
   delete filter_;
+  // The forms' handlers go before the forms do.
+  OnHint = nullptr;
+  OnMinimize = nullptr;
+  OnRestore = nullptr;
   DestroyComponents();
   mainForm_ = nullptr;
   DeallocateHWnd(handle_);
