@@ -228,11 +228,11 @@ void TForm::Show() {
     formVisible_ = true;
     if (OnShow) OnShow(this);
   }
-  if (!shownBefore_) {
+  // Centred when first shown, and a modal box each time it opens.
+  if (!shownBefore_ || inModal_) {
     shownBefore_ = true;
     PlaceOnScreen();
   }
-  if (inModal_) PlaceOnScreen();
   if (Window()->windowState() & Qt::WindowMinimized)
     Window()->showNormal();
   else
