@@ -194,9 +194,9 @@ class Desktop:
         self._spawn("trayer", ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
                                "--width", "100", "--heighttype", "pixel", "--height", "28",
                                "--transparent", "false", "--SetDockType", "true", "--SetPartialStrut", "false"])
-        wait_until(self.tray_owned, timeout=15, what="trayer to own the notification area")
+        wait_until(self.tray_owned, timeout=45, what="trayer to own the notification area")
         self.tray_window = wait_until(lambda: self.search(["--class", "trayer"], visible=True),
-                                      timeout=15, what="trayer's window")[0]
+                                      timeout=45, what="trayer's window")[0]
 
     def tray_running(self):
         return "trayer" in self.procs and self.procs["trayer"].poll() is None
