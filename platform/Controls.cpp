@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyleOptionButton>
 #include <algorithm>
 
 #include "platform/FormBuilder.h"

@@ -1,8 +1,5 @@
 #include "platform/FormBuilder.h"
 
-#include <QFile>
-#include <limits>
-
 #include "platform/Controls.h"
 #include "platform/Menus.h"
 #include "platform/Picture.h"

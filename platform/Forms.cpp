@@ -34,7 +34,7 @@ class FormWindow : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override {
     event->ignore();
-    form_->WindowCloseRequested();
+    form_->Close();
   }
   void changeEvent(QEvent* event) override {
     QWidget::changeEvent(event);
@@ -265,8 +265,6 @@ void TForm::Close() {
   }
 }
 
-void TForm::WindowCloseRequested() { Close(); }
-
 void TForm::WindowStateChanged(Qt::WindowStates old) {
   if (!Application || Application->MainForm() != this) return;
   const bool now = Window()->windowState() & Qt::WindowMinimized;
@@ -488,7 +486,7 @@ bool TApplication::HandleEvent(QObject* target, QEvent* event) {
       if (!widget || IsMenuWidget(widget) || !FormOf(widget)) return false;
       auto* menuEvent = static_cast<QContextMenuEvent*>(event);
       if (menuEvent->reason() == QContextMenuEvent::Keyboard && flavour_ == TPlatformFlavour::Win32)
-        HandleKeyboardContextMenu(widget);
+        HandleKeyboardContextMenu();
       return true;
     }
     case QEvent::Enter:
@@ -510,7 +508,7 @@ bool TApplication::HandleRightButton(QWidget* widget, QPoint globalPos) {
   return true;
 }
 
-void TApplication::HandleKeyboardContextMenu(QWidget*) {
+void TApplication::HandleKeyboardContextMenu() {
   QWidget* focus = QApplication::focusWidget();
   TForm* form = FormOf(focus);
   if (!form || !form->PopupMenu()) return;

@@ -86,7 +86,6 @@ class TForm : public TWinControl {
   friend class FormWindow;
   void UpdateWindowSize();
   void PlaceOnScreen();
-  void WindowCloseRequested();
   void WindowStateChanged(Qt::WindowStates old);
 
   std::string caption_;
@@ -167,7 +166,7 @@ class TApplication : public TComponent, public TMessageTarget {
   bool HandleEvent(QObject* target, QEvent* event);
   bool HandleF1();
   bool HandleRightButton(QWidget* widget, QPoint globalPos);
-  void HandleKeyboardContextMenu(QWidget* widget);
+  void HandleKeyboardContextMenu();
 
   TPlatformFlavour flavour_;
   std::string title_, helpFile_, hint_;

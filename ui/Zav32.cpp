@@ -1,8 +1,6 @@
 // The 32-bit edition's main window: minimizing goes to the notification area.
 #include "ui/Zav.h"
 
-#include "platform/Shell.h"
-
 std::string TfrmZAV::DescriptionResource() const { return ":/forms/Zav32.form"; }
 
 void TfrmZAV::PublishEdition(TPublished& table) {
