@@ -1,33 +1,13 @@
 // The 32-bit edition: minimizing moves the program into the notification
 // area, and the tray icon and its menu bring it back.
 #include <QSystemTrayIcon>
-#include <cstring>
+#include <algorithm>
 
 #include "Fixture.h"
 #include "platform/Shell.h"
+#include "tray/tests/RecordingShell.h"
 
 namespace {
-class RecordingShell : public TShell {
- public:
-  struct Call {
-    DWORD message;
-    NOTIFYICONDATAA data;
-  };
-  BOOL NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) override {
-    calls.push_back({message, data});
-    if (message == NIM_ADD) return acceptAdd ? TRUE : FALSE;
-    if (message == NIM_DELETE) return acceptDelete ? TRUE : FALSE;
-    return TRUE;
-  }
-  int Count(DWORD message) const {
-    int n = 0;
-    for (const Call& c : calls) n += c.message == message;
-    return n;
-  }
-  std::vector<Call> calls;
-  bool acceptAdd = true, acceptDelete = true;
-};
-
 class TrayWindow : public MainWindow {
  protected:
   void SetUp() override {
@@ -59,6 +39,10 @@ class TrayWindow : public MainWindow {
     PostMessage(form->tskZAV->Handle(), WM_USER, 0, mouseMessage);
     QApplication::processEvents();
   }
+  int Sent(DWORD message) const {
+    const std::vector<DWORD> sent = shell.Messages();
+    return static_cast<int>(std::count(sent.begin(), sent.end(), message));
+  }
   void MinimizeBox() {
     form->Window()->showMinimized();
     QApplication::processEvents();
@@ -89,8 +73,8 @@ TEST_F(TrayWindow, ALeftClickOnTheIconRestoresTheWindow) {
   MinimizeBox();
   TrayMouse(WM_LBUTTONUP);
   EXPECT_TRUE(Normal());
-  ASSERT_EQ(shell.Count(NIM_DELETE), 1);
-  EXPECT_EQ(std::memcmp(&shell.calls.back().data, &shell.calls.front().data, sizeof(NOTIFYICONDATAA)), 0)
+  ASSERT_EQ(Sent(NIM_DELETE), 1);
+  EXPECT_TRUE(SameRecord(shell.calls.back().data, shell.calls.front().data))
       << "the icon goes under the record it was added with";
   // Other mouse news on the icon do nothing.
   MinimizeBox();
@@ -137,9 +121,9 @@ TEST_F(TrayWindow, TrayMenuRestoreAndExit) {
   help.answer = true;
   form->popExit->Action()->trigger();
   EXPECT_TRUE(Application->Terminated());
-  const int deletesBefore = shell.Count(NIM_DELETE);
+  const int deletesBefore = Sent(NIM_DELETE);
   TearDown();
-  EXPECT_EQ(shell.Count(NIM_DELETE), deletesBefore + 1) << "no icon is left behind";
+  EXPECT_EQ(Sent(NIM_DELETE), deletesBefore + 1) << "no icon is left behind";
   SetUp();
 }
 
@@ -154,7 +138,7 @@ TEST_F(TrayWindow, MinimizeWhenMinimizedAndRestoreWhenNormalDoNothing) {
 }
 
 TEST_F(TrayWindow, WithoutANotificationAreaTheWindowStaysOnTheTaskBar) {
-  shell.acceptAdd = false;
+  shell.Refuse(NIM_ADD);
   MinimizeBox();
   EXPECT_FALSE(form->tskZAV->Active());
   EXPECT_TRUE(Application->TaskbarEntryShown());
@@ -165,18 +149,17 @@ TEST_F(TrayWindow, WithoutANotificationAreaTheWindowStaysOnTheTaskBar) {
   QApplication::processEvents();
   EXPECT_TRUE(form->Visible());
   EXPECT_FALSE(Application->Minimized());
-  EXPECT_EQ(shell.Count(NIM_DELETE), 0);
+  EXPECT_EQ(Sent(NIM_DELETE), 0);
 }
 
 TEST_F(TrayWindow, AnIconTheShellWillNotRemoveStaysActiveAndIsNotAddedAgain) {
   MinimizeBox();
-  shell.acceptDelete = false;
+  shell.Refuse(NIM_DELETE);
   TrayMouse(WM_LBUTTONUP);
   EXPECT_TRUE(form->Visible());
   EXPECT_TRUE(form->tskZAV->Active());
   MinimizeBox();
-  EXPECT_EQ(shell.Count(NIM_ADD), 1);
-  shell.acceptDelete = true;
+  EXPECT_EQ(Sent(NIM_ADD), 1);
 }
 
 TEST_F(TrayWindow, TheSettingsSurviveTripsToTheTray) {
