@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +18,6 @@
 #include "platform/FormBuilder.h"
 #include "platform/FormReader.h"
 #include "platform/Menus.h"
-#include "platform/Picture.h"
 
 TApplication* Application = nullptr;
 
@@ -304,6 +304,16 @@ int TForm::ShowModal() {
 
 // ------------------------------------------------------------ TApplication
 
+namespace {
+// The program's main icon: every size the program carries in its MAINICON
+// resource folder, so window lists and task switchers pick a sharp one.
+QIcon MainIcon() {
+  QIcon icon;
+  for (QDirIterator it(":/MAINICON"); it.hasNext();) icon.addFile(it.next());
+  return icon;
+}
+}  // namespace
+
 class TApplication::EventFilter : public QObject {
  public:
   explicit EventFilter(TApplication* app) : app_(app) {}
@@ -322,9 +332,7 @@ TApplication::TApplication(TPlatformFlavour flavour) : TComponent(nullptr), flav
   // Menus and tips use the forms' own face, regular: the classic look, and
   // one font family to load rather than two.
   QApplication::setFont(TFont{}.ToQFont());
-  QImage icon;
-  std::string error;
-  if (LoadPicture(":/pictures/icon.pix", icon, error)) QApplication::setWindowIcon(QIcon(GlyphImage(icon, 1, 0)));
+  QApplication::setWindowIcon(MainIcon());
   handle_ = AllocateHWnd(this);
   filter_ = new EventFilter(this);
   qApp->installEventFilter(filter_);
@@ -350,7 +358,6 @@ TApplication::~TApplication() {
 
 void TApplication::SetTitle(const std::string& title) {
   title_ = title;
-  QCoreApplication::setApplicationName(QString::fromStdString(title));
 }
 
 bool TApplication::AdoptForm(TForm* form) {

@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Vondrel needs, skipping those already present.
-#   deps.sh [build] [test] [bench]     (no group given: build)
-# "test" and "bench" include "build". apt-get update runs once, and only when
-# something is missing.
+#   deps.sh [build] [test] [bench] [package]     (no group given: build)
+# Every group includes "build"; "test" includes "package". apt-get update runs
+# once, and only when something is missing.
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
-            libgtest-dev libgmock-dev googletest libbenchmark-dev
+            libgtest-dev libgmock-dev googletest libbenchmark-dev librsvg2-bin
             fonts-liberation fonts-dejavu-core)
+# dpkg-buildpackage with the Build-Depends of debian/control.
+package_pkgs=(build-essential dpkg-dev debhelper git)
 # Sanitizer and libFuzzer builds, the end-to-end suite under a virtual X
 # server, screenshots, and the package check.
 test_pkgs=(clang libclang-rt-14-dev xvfb openbox trayer xdotool x11-apps x11-utils
            imagemagick at-spi2-core python3 python3-pyatspi dbus dbus-x11
-           dpkg-dev file)
+           file
+           lintian devscripts appstream desktop-file-utils man-db debootstrap)
 # The start-up bench watches the X server itself.
 bench_pkgs=(xvfb openbox libxcb1-dev libxcb-damage0-dev)
 
@@ -23,9 +26,10 @@ wanted=()
 for g in "${groups[@]}"; do
   case "$g" in
     build) wanted+=("${build_pkgs[@]}") ;;
-    test)  wanted+=("${build_pkgs[@]}" "${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
+    test)  wanted+=("${build_pkgs[@]}" "${test_pkgs[@]}" "${bench_pkgs[@]}" "${package_pkgs[@]}") ;;
     bench) wanted+=("${build_pkgs[@]}" "${bench_pkgs[@]}") ;;
-    *) echo "deps.sh: unknown group '$g' (expected build, test or bench)" >&2; exit 2 ;;
+    package) wanted+=("${build_pkgs[@]}" "${package_pkgs[@]}") ;;
+    *) echo "deps.sh: unknown group '$g' (expected build, test, bench or package)" >&2; exit 2 ;;
   esac
 done
 

@@ -42,8 +42,7 @@ step "packages" bash scripts/deps.sh test
 
 step "dev: configure" cmake --preset dev
 step "dev: build" cmake --build --preset dev -j"${jobs}"
-# The package check runs last, on its own.
-step "dev: tests" ctest --preset dev -j"${jobs}" -LE package
+step "dev: tests" ctest --preset dev -j"${jobs}"
 
 # Leaks are checked. Qt's one-time allocations report none in our tests
 # today; should some Qt version report them, they belong in tests/lsan.supp,
@@ -65,9 +64,9 @@ else
   summary+=("skipped fuzz (no executable scripts/fuzz.sh)")
 fi
 
-# The package check is a CTest entry of the dev build (label "package");
-# it builds the .deb with cpack and inspects it.
-step "package check" ctest --preset dev -L package
+# Builds the .deb as the README says, judges it as Debian does, and installs
+# it into a fresh Debian root.
+step "package check" bash tests/package/check_package.sh "${root}/build/package"
 
 print_summary
 echo "test.sh: all steps passed"

@@ -9,6 +9,10 @@ int main(int argc, char** argv) {
   int qtArgc = 1;  // the program takes no command line
   QApplication qt(qtArgc, argv);
   (void)argc;
+  // The window class and the desktop file name tie the windows to the
+  // program's desktop entry, for docks, task bars and compositors.
+  QApplication::setApplicationName(edition::k16 ? "vondrel16" : "vondrel32");
+  QApplication::setDesktopFileName(VONDREL_APP_ID);
   TApplication application(edition::k16 ? TPlatformFlavour::Win16 : TPlatformFlavour::Win32);
   Application->SetTitle("Vondrel 1.5");
   Application->SetHelpFile(VONDREL_HELP_FILE);

@@ -317,6 +317,8 @@ class App:
     def __init__(self, desktop, exe, shots_dir, name="app"):
         self.d = desktop
         self.exe = exe
+        # The program's own name: its window class and its name on the accessibility bus.
+        self.program = os.path.basename(exe)
         self.shots_dir = shots_dir
         env = dict(desktop.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1", QT_QPA_PLATFORM="xcb")
         self.log_path = os.path.join(desktop.log_dir, f"{name}.log")
@@ -436,7 +438,7 @@ class App:
                     continue
                 try:
                     # By name, as a screen reader lists it; the process tells two copies apart.
-                    if app.name == self.TITLE and app.get_process_id() == self.proc.pid:
+                    if app.name == self.program and app.get_process_id() == self.proc.pid:
                         return app
                 except Exception:
                     continue

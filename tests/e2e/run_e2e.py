@@ -212,6 +212,11 @@ def test_start_window(ctx):
     assert (w, h - bar_h) == (225, ctx.ed.client_height), (
         f"client area {w}x{h - bar_h} below a {bar_h}-pixel menu bar; designed 225x{ctx.ed.client_height}")
     assert app.windows(App.TITLE) == [app.wid], "exactly one main window titled 'Vondrel 1.5'"
+    # The desktop entry names the window class; window lists pick an icon size.
+    wm_class = app.d.run(["xprop", "-id", str(app.wid), "WM_CLASS"])
+    assert f'"{app.program}", "{app.program}"' in wm_class, f"window class: {wm_class.strip()}"
+    icon_sizes = set(re.findall(r"Icon \((\d+) x \1\)", app.d.run(["xprop", "-len", "100000000", "-id", str(app.wid), "_NET_WM_ICON"])))
+    assert {"16", "32", "48", "256"} <= icon_sizes, f"window icon sizes {sorted(icon_sizes, key=int)}"
     assert app.dice() == ["X"] * 10 and app.result() == "Vondrel" and app.settings() == (1, 2), (
         f"start state: dice {app.dice()}, result {app.result()!r}, settings {app.settings()}")
     close_by_file_exit(app)
