@@ -8,7 +8,8 @@
 #                           every mount and process made in there goes away
 #                           when it ends, whatever happens
 #   droot_make DIR [PKG...] bootstraps DIR (minbase, plus PKG) and its apt sources
-#   droot_mount DIR         mounts proc, sys, dev, dev/pts and dev/shm in DIR
+#   droot_mount DIR         makes DIR a mount point and mounts proc, sys, dev,
+#                           dev/pts and dev/shm in it
 #   droot_run DIR CMD...    runs CMD in DIR as root with a clean environment
 #                           (DISPLAY and TERM are passed on)
 #   droot_kill DIR          ends every process running in DIR
@@ -41,7 +42,10 @@ droot_make() {
 
 droot_mount() {
   local dir=$1
-  mount -t proc proc "$dir/proc" &&
+  # The root is a mount point of its own, as / is on a machine, so that
+  # tools run inside it (unshare among them) can change its propagation.
+  mount --bind "$dir" "$dir" &&
+    mount -t proc proc "$dir/proc" &&
     mount -t sysfs sysfs "$dir/sys" &&
     mount --bind /dev "$dir/dev" &&
     mount -t devpts -o newinstance,ptmxmode=0666 devpts "$dir/dev/pts" &&
