@@ -28,9 +28,12 @@ TEST_F(ClockTest, SystemTimeIsUtcNow) {
 }
 
 TEST_F(ClockTest, DosTimeIsLocalTimeOfDay) {
-  const std::time_t before = std::time(nullptr);
+  // The same clock as the reading: time() runs on a coarser one that can lag
+  // a few milliseconds behind it at the turn of a second.
+  auto now = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
+  const std::time_t before = now();
   const DOSTIME t = DosGetTime();
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after = now();
 
   auto secondOfDay = [](std::time_t when) {
     std::tm local{};
