@@ -14,10 +14,10 @@
 #include "bench/GoalReporter.h"
 #include "engine/Edition.h"
 #include "engine/Engine.h"
-#include "platform/Clock.h"
-#include "platform/Controls.h"
-#include "platform/Forms.h"
-#include "platform/Help.h"
+#include "engine/Clock.h"
+#include "platform/classlib/StdCtrls.h"
+#include "platform/classlib/Application.h"
+#include "platform/helpengine/WinHelp.h"
 #include "ui/Zav.h"
 
 namespace {
@@ -61,7 +61,7 @@ void BM_LabelFloor(benchmark::State& state) {
   const std::string results[2] = {"1 Success", "3 Successes"};
   int turn = 0;
   for (auto _ : state) {
-    for (int i = 1; i <= 10; ++i) frmZAV->lblDie[i]->SetCaption(faces[turn][i]);
+    for (int i = 1; i <= 10; ++i) frmZAV->Die(i)->SetCaption(faces[turn][i]);
     frmZAV->lblResult->SetCaption(results[turn]);
     turn ^= 1;
   }

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/Clock.h"
+#include "engine/Clock.h"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/FormReader.h"
+#include "platform/components/FormReader.h"
 
 namespace {
 // Every object of an accepted description is named and classed, and nesting
@@ -21,10 +21,10 @@ void CheckTree(const FormObject& object, int depth) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   FormObject root;
-  std::string error;
+  ReadError error;
   if (ParseFormDescription(text, "fuzz.form", root, error)) {
     CheckTree(root, 1);
-  } else if (error.rfind("fuzz.form:", 0) != 0) {
+  } else if (error.source != "fuzz.form" || error.line < 1 || error.what.empty()) {
     std::abort();  // every refusal names the file and line
   }
   return 0;

@@ -5,15 +5,17 @@
 #include <string>
 #include <string_view>
 
-#include "platform/HelpFile.h"
+#include "platform/helpengine/HelpFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   HelpFile file;
-  std::string error;
+  ReadError error;
   if (!ParseHelpFile(text, "fuzz.hlp", file, error)) {
     // A refusal names file and line and leaves nothing half-read behind.
-    if (error.rfind("fuzz.hlp:", 0) != 0 || !file.topics.empty() || !file.index.empty()) std::abort();
+    if (error.source != "fuzz.hlp" || error.line < 1 || error.what.empty() || !file.topics.empty() ||
+        !file.index.empty())
+      std::abort();
     return 0;
   }
   // What the viewer relies on in an accepted file.

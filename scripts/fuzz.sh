@@ -19,14 +19,13 @@ cmake --build "${build}" -j"${jobs}" >/dev/null || { echo "fuzz.sh: build failed
 work=$(mktemp -d /tmp/vondrel-fuzz.XXXXXX)
 if [[ ${FUZZ_KEEP:-0} != 1 ]]; then trap 'rm -rf "${work}"' EXIT; fi
 
-# Picture fuzzing needs Qt Gui; the target is missing when it was not found.
-targets=(form help picture)
+targets=(form help)
 failed=0
 report=()
 for t in "${targets[@]}"; do
   exe=${build}/fuzz/fuzz_${t}
   if [[ ! -x ${exe} ]]; then
-    report+=("$(printf '%-8s skipped (no %s; Qt Gui missing?)' "${t}" "fuzz_${t}")")
+    report+=("$(printf '%-8s skipped (no %s)' "${t}" "fuzz_${t}")")
     continue
   fi
   mkdir -p "${work}/${t}/corpus" "${work}/${t}/artifacts"

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/FormBuilder.h"
 
 String64::String64(std::string_view text) {
   length_ = static_cast<std::uint8_t>(std::min(text.size(), kMaxLength));
@@ -114,22 +113,26 @@ void TTaskIcon::WndProc(TMessage& message) {
 
 // ------------------------------------------------------ form descriptions
 
-namespace {
-using namespace formvalue;
+std::string FormValueReader<String64>::Read(const FormValue& v, BuildContext& ctx, String64& out) {
+  std::string text;
+  std::string problem = FormValueReader<std::string>::Read(v, ctx, text);
+  if (problem.empty()) out = String64(text);
+  return problem;
+}
 
-const struct TaskIconRegistrar {
-  TaskIconRegistrar() {
-    RegisterClass("TTaskIcon", "TWinControl", [](TComponent* owner) { return new TTaskIcon(owner); })
-        .Property<TTaskIcon>("Active", BoolProperty<TTaskIcon>([](TTaskIcon& c, bool on) { c.SetActive(on); }))
-        // Read into the component's own icon object, as a stored image is.
-        .Property<TTaskIcon>("Icon", PictureProperty<TTaskIcon>(
-                                         [](TTaskIcon& c, const QImage& image) { c.Icon()->SetImage(image); }))
-        .Property<TTaskIcon>("ToolTip", StringProperty<TTaskIcon>(
-                                            [](TTaskIcon& c, const std::string& tip) { c.SetToolTip(tip); }))
-        .Property<TTaskIcon>("TaskIconID", IntProperty<TTaskIcon>([](TTaskIcon& c, int id) { c.SetTaskIconID(id); }))
-        .Property<TTaskIcon>("OnClick", EventMember(&TTaskIcon::OnClick))
-        .Property<TTaskIcon>("OnDblClick", EventMember(&TTaskIcon::OnDblClick))
-        .Property<TTaskIcon>("OnRightClick", EventMember(&TTaskIcon::OnRightClick));
-  }
-} registrar;
-}  // namespace
+void RegisterTaskIconClass() {
+  RegisterClass<TTaskIcon>("TTaskIcon", "TWinControl")
+      .Property("Active", &TTaskIcon::SetActive)
+      // Read into the component's own icon object, as a stored image is.
+      .Custom<TTaskIcon>("Icon", [](TTaskIcon& c, const FormValue& v, BuildContext& ctx) {
+        QImage image;
+        std::string problem = FormValueReader<QImage>::Read(v, ctx, image);
+        if (problem.empty()) c.Icon()->SetImage(image);
+        return problem;
+      })
+      .Property("ToolTip", &TTaskIcon::SetToolTip)
+      .Property("TaskIconID", &TTaskIcon::SetTaskIconID)
+      .Event("OnClick", &TTaskIcon::OnClick)
+      .Event("OnDblClick", &TTaskIcon::OnDblClick)
+      .Event("OnRightClick", &TTaskIcon::OnRightClick);
+}

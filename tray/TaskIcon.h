@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Classes.h"
-#include "platform/Controls.h"
-#include "platform/Graphics.h"
-#include "platform/Shell.h"
+#include "platform/classlib/Controls.h"
+#include "platform/classlib/Graphics.h"
+#include "platform/components/ClassRegistry.h"
+#include "platform/shell/Shell.h"
 
 // A short string: a length byte and up to 64 8-bit characters. Longer text
 // is cut to its first 64 characters.
@@ -80,3 +80,12 @@ class TTaskIcon : public TWinControl {
   // The shell's callback message, WM_USER.
   void WndProc(TMessage& message) override;
 };
+
+// A tool tip in a description: its text, cut to 64 characters.
+template <>
+struct FormValueReader<String64> {
+  static std::string Read(const FormValue& v, BuildContext& ctx, String64& out);
+};
+
+// Enters TTaskIcon in the class registry, for the descriptions that use it.
+void RegisterTaskIconClass();

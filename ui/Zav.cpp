@@ -10,54 +10,9 @@ namespace {
 const char kNoKeyword[] = "";
 }  // namespace
 
-void TfrmZAV::Publish(TPublished& table) {
-  PUBLISH_FIELD(table, lblResult);
-  for (int i = 1; i <= 10; ++i) table.Field("lblDie" + std::to_string(i), lblDie[i]);
-  PUBLISH_FIELD(table, StatusLine);
-  PUBLISH_FIELD(table, SpeedBar);
-  PUBLISH_FIELD(table, sbtnExit);
-  PUBLISH_FIELD(table, sbtnHelp);
-  PUBLISH_FIELD(table, sbtnAbout);
-  PUBLISH_FIELD(table, sbtnRoll);
-  PUBLISH_FIELD(table, btnRoll);
-  PUBLISH_FIELD(table, pnlDice);
-  PUBLISH_FIELD(table, lblDice);
-  PUBLISH_FIELD(table, spnDice);
-  PUBLISH_FIELD(table, pnlDiff);
-  PUBLISH_FIELD(table, lblDiff);
-  PUBLISH_FIELD(table, spnDiff);
-  PUBLISH_FIELD(table, mnuZAV);
-  PUBLISH_FIELD(table, FileMenu);
-  PUBLISH_FIELD(table, FileExitItem);
-  PUBLISH_FIELD(table, mnuCommands);
-  PUBLISH_FIELD(table, mnuRoll);
-  PUBLISH_FIELD(table, mnuHints);
-  PUBLISH_FIELD(table, HelpMenu);
-  PUBLISH_FIELD(table, HelpContentsItem);
-  PUBLISH_FIELD(table, HelpSearchItem);
-  PUBLISH_FIELD(table, HelpHowToUseItem);
-  PUBLISH_FIELD(table, N3);
-  PUBLISH_FIELD(table, HelpAboutItem);
-  PUBLISH_FIELD(table, mnuPopZAV);
-  PUBLISH_FIELD(table, popRoll);
-  PUBLISH_FIELD(table, popHints);
-
-  PUBLISH_NOTIFY(table, FormCreate);
-  PUBLISH_NOTIFY(table, ShowHint);
-  PUBLISH_NOTIFY(table, FileExit);
-  PUBLISH_NOTIFY(table, HelpContents);
-  PUBLISH_NOTIFY(table, HelpSearch);
-  PUBLISH_NOTIFY(table, HelpHowToUse);
-  PUBLISH_NOTIFY(table, HelpAbout);
-  PUBLISH_NOTIFY(table, btnRollClick);
-  table.Method("FormCloseQuery",
-               TCloseQueryEvent([this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); }));
-  PUBLISH_NOTIFY(table, spnDiffDownClick);
-  PUBLISH_NOTIFY(table, spnDiffUpClick);
-  PUBLISH_NOTIFY(table, spnDiceDownClick);
-  PUBLISH_NOTIFY(table, spnDiceUpClick);
-  PUBLISH_NOTIFY(table, popHintsClick);
-  PublishEdition(table);
+TLabel* TfrmZAV::Die(int index) const {
+  TLabel* const dice[] = {lblDie1, lblDie2, lblDie3, lblDie4, lblDie5, lblDie6, lblDie7, lblDie8, lblDie9, lblDie10};
+  return dice[index - 1];
 }
 
 void TfrmZAV::ShowHint(TObject*) { StatusLine->SetCaption(Application->Hint()); }
@@ -108,6 +63,6 @@ void TfrmZAV::popHintsClick(TObject*) {
 
 void TfrmZAV::RollDice() { engine::RollDice(*this); }
 
-void TfrmZAV::ShowDie(int index, const std::string& text) { lblDie[index]->SetCaption(text); }
+void TfrmZAV::ShowDie(int index, const std::string& text) { Die(index)->SetCaption(text); }
 
 void TfrmZAV::ShowResult(const std::string& text) { lblResult->SetCaption(text); }

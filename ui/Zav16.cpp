@@ -10,14 +10,7 @@ constexpr int kFoldedHeight = 73;     // caption, menu bar and speed bar
 constexpr int kUnfoldedHeight = 317;  // the whole window
 }  // namespace
 
-std::string TfrmZAV::DescriptionResource() const { return ":/forms/Zav16.form"; }
-
-void TfrmZAV::PublishEdition(TPublished& table) {
-  PUBLISH_FIELD(table, mnuHide);
-  PUBLISH_FIELD(table, popHide);
-  PUBLISH_NOTIFY(table, FormShow);
-  PUBLISH_NOTIFY(table, popHideClick);
-}
+TfrmZAV::TfrmZAV(TComponent* owner) : TfrmZAVDesign(owner) {}
 
 void TfrmZAV::FormCreate(TObject*) { Application->OnHint = [this](TObject* s) { ShowHint(s); }; }
 

@@ -1,25 +1,7 @@
 // The 32-bit edition's main window: minimizing goes to the notification area.
 #include "ui/Zav.h"
 
-std::string TfrmZAV::DescriptionResource() const { return ":/forms/Zav32.form"; }
-
-void TfrmZAV::PublishEdition(TPublished& table) {
-  PUBLISH_FIELD(table, tskZAV);
-  PUBLISH_FIELD(table, popTrayRight);
-  PUBLISH_FIELD(table, popTrayRoll);
-  PUBLISH_FIELD(table, popSep1);
-  PUBLISH_FIELD(table, popRestore);
-  PUBLISH_FIELD(table, popExit);
-  PUBLISH_NOTIFY(table, popRestoreClick);
-  PUBLISH_NOTIFY(table, tskZAVClick);
-  table.Method("tskZAVRightClick",
-               TMouseEvent([this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
-                 tskZAVRightClick(s, b, sh, x, y);
-               }));
-  PUBLISH_NOTIFY(table, AppOnMinimize);
-  PUBLISH_NOTIFY(table, AppOnRestore);
-  PUBLISH_NOTIFY(table, popTrayRollClick);
-}
+TfrmZAV::TfrmZAV(TComponent* owner) : TfrmZAVDesign(owner) { RegisterTaskIconClass(); }
 
 void TfrmZAV::FormCreate(TObject*) {
   Application->OnHint = [this](TObject* s) { ShowHint(s); };

@@ -2,7 +2,7 @@
 #include "ui/Zav.h"
 
 void TfrmZAV::Loaded() {
-  for (int i = 1; i <= 10; ++i) lblDie[i]->SetAccessibleName("Die " + std::to_string(i));
+  for (int i = 1; i <= 10; ++i) Die(i)->SetAccessibleName("Die " + std::to_string(i));
   lblResult->SetAccessibleName("Result");
   lblDice->SetAccessibleName("Number of dice");
   lblDiff->SetAccessibleName("Difficulty");

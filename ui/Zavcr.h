@@ -1,27 +1,16 @@
 #pragma once
-// The About box.
-#include <string>
+// The About box. Its components are those of its description
+// (ui/forms/Zavcr.form), declared by the TfrmZAVCreditsDesign made from it.
+#include "platform/classlib/Buttons.h"
+#include "platform/classlib/ExtCtrls.h"
+#include "platform/classlib/StdCtrls.h"
+#include "ui/ZavcrDesign.h"
 
-#include "platform/Forms.h"
-
-class TfrmZAVCredits : public TForm {
+class TfrmZAVCredits : public TfrmZAVCreditsDesign<TfrmZAVCredits> {
  public:
-  explicit TfrmZAVCredits(TComponent* owner) : TForm(owner) {}
-  std::string ClassName() const override { return "TfrmZAVCredits"; }
-
-  TPanel* Panel1 = nullptr;
-  TBitBtn* OKButton = nullptr;
-  TImage* ProgramIcon = nullptr;
-  TLabel* lblProduct = nullptr;
-  TLabel* Version = nullptr;
-  TLabel* lblCopyright = nullptr;
-  TLabel* lblComments = nullptr;
+  using TfrmZAVCreditsDesign::TfrmZAVCreditsDesign;
 
   void OKButtonClick(TObject* Sender);
-
- protected:
-  std::string DescriptionResource() const override { return ":/forms/Zavcr.form"; }
-  void Publish(TPublished& table) override;
 };
 
 extern TfrmZAVCredits* frmZAVCredits;

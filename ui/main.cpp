@@ -2,7 +2,7 @@
 #include <QApplication>
 
 #include "engine/Edition.h"
-#include "platform/Forms.h"
+#include "platform/classlib/Application.h"
 #include "ui/Zav.h"
 
 int main(int argc, char** argv) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "platform/Clock.h"
+#include "engine/Clock.h"
 
 namespace {
 

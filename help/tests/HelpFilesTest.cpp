@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/HelpFile.h"
+#include "platform/helpengine/HelpFile.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ class HelpFilesTest : public testing::TestWithParam<EditionCase> {
     ASSERT_TRUE(in) << "cannot open " << path;
     std::ostringstream text;
     text << in.rdbuf();
-    std::string error;
-    ASSERT_TRUE(ParseHelpFile(text.str(), GetParam().file, help, error)) << error;
+    ReadError error;
+    ASSERT_TRUE(ParseHelpFile(text.str(), GetParam().file, help, error)) << error.Message();
   }
 
   static std::string BodyText(const HelpTopic& topic) {

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/Controls.h"
-#include "platform/Forms.h"
+#include "platform/classlib/StdCtrls.h"
+#include "platform/classlib/Application.h"
 
 namespace {
 std::string g_description;
@@ -25,8 +25,8 @@ class TfrmProbe : public TForm {
  protected:
   std::string DescriptionResource() const override { return g_description; }
   void Publish(TPublished& table) override {
-    PUBLISH_FIELD(table, lblHello);
-    PUBLISH_NOTIFY(table, FormCreate);
+    table.Field("lblHello", lblHello);
+    table.Method("FormCreate", this, &TfrmProbe::FormCreate);
   }
 };
 TfrmProbe* frmProbe = nullptr;

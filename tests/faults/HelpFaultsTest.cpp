@@ -16,11 +16,11 @@
 #include <string>
 
 #include "engine/Engine.h"
-#include "platform/Forms.h"
-#include "platform/Help.h"
-#include "platform/HelpFile.h"
-#include "platform/HelpViewer.h"
-#include "platform/Menus.h"
+#include "platform/classlib/Application.h"
+#include "platform/helpengine/WinHelp.h"
+#include "platform/helpengine/HelpFile.h"
+#include "platform/helpengine/HelpViewer.h"
+#include "platform/classlib/Menus.h"
 #include "ui/Zav.h"
 
 namespace {
@@ -121,7 +121,7 @@ TEST_P(HelpFileFault, HelpShowsTheProblemAndTheProgramGoesOnAndCloses) {
   for (int i = 0; i < 4; ++i) form->spnDiceUpClick(nullptr);
   QTest::mouseClick(form->btnRoll->Widget(), Qt::LeftButton);
   EXPECT_EQ(form->lblResult->Caption(), engine::ResultText(engine::Successes));
-  EXPECT_EQ(form->lblDie[5]->Caption(), std::to_string(engine::DieValue[5]));
+  EXPECT_EQ(form->Die(5)->Caption(), std::to_string(engine::DieValue[5]));
   EXPECT_TRUE(form->Window()->isVisible());
 
   // And it closes: the help engine lets it quit whatever the file.

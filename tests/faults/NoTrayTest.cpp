@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "engine/Engine.h"
-#include "platform/Forms.h"
-#include "platform/Help.h"
-#include "platform/Menus.h"
-#include "platform/Shell.h"
+#include "platform/classlib/Application.h"
+#include "platform/helpengine/WinHelp.h"
+#include "platform/classlib/Menus.h"
+#include "platform/shell/Shell.h"
 #include "ui/Zav.h"
 #include "ui/tests/Fixture.h"  // RecordingHelp
 
@@ -46,8 +46,8 @@ TEST(NoNotificationArea, MinimizingKeepsTheWindowOnTheTaskBarWithTheDefaultShell
     EXPECT_TRUE(form->Visible() && form->Window()->isVisible());
   }
   form->popTrayRoll->Action()->trigger();
-  EXPECT_EQ(form->lblDie[4]->Caption(), std::to_string(engine::DieValue[4]));
-  EXPECT_EQ(form->lblDie[5]->Caption(), "X");
+  EXPECT_EQ(form->Die(4)->Caption(), std::to_string(engine::DieValue[4]));
+  EXPECT_EQ(form->Die(5)->Caption(), "X");
   EXPECT_EQ(engine::NumDice, 4);
 
   form->FileExit(nullptr);

@@ -25,15 +25,15 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "platform/Forms.h"
-#include "platform/Help.h"
-#include "platform/Menus.h"
+#include "platform/classlib/Application.h"
+#include "platform/helpengine/WinHelp.h"
+#include "platform/classlib/Menus.h"
 #include "ui/Zav.h"
 #include "ui/Zavcr.h"
 #include "ui/tests/Fixture.h"  // RecordingHelp, kHelpPath
 
 #if VONDREL_EDITION == 32
-#include "platform/Shell.h"
+#include "platform/shell/Shell.h"
 #include "tray/tests/RecordingShell.h"
 #endif
 
@@ -375,7 +375,7 @@ class Session {
     ExpectText(form_->lblDice->Caption(), std::to_string(m.dice), "lblDice");
     ExpectText(form_->lblDiff->Caption(), std::to_string(m.difficulty), "lblDiff");
     for (int i = 1; i <= 10; ++i)
-      ExpectText(form_->lblDie[i]->Caption(), i <= m.pool ? std::to_string(m.faces[i]) : "X", "lblDie" + std::to_string(i));
+      ExpectText(form_->Die(i)->Caption(), i <= m.pool ? std::to_string(m.faces[i]) : "X", "lblDie" + std::to_string(i));
     ExpectText(form_->lblResult->Caption(), m.result, "lblResult");
 
     const std::string hintsHint = m.hints ? "Turn hints off" : "Turn hints on";

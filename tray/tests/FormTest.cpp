@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/FormBuilder.h"
-#include "platform/FormReader.h"
-#include "platform/Forms.h"
-#include "platform/Picture.h"
+#include "platform/components/FormBuilder.h"
+#include "platform/components/FormReader.h"
+#include "platform/classlib/Application.h"
 #include "tray/TaskIcon.h"
 #include "tray/tests/RecordingShell.h"
 
@@ -32,6 +31,7 @@ class TrayForm : public TForm {
 class TaskIconForm : public ::testing::Test {
  protected:
   TaskIconForm() {
+    RegisterTaskIconClass();
     table.Method("Clicked", TNotifyEvent([this](TObject*) { events.push_back("click"); }));
     table.Method("DoubleClicked", TNotifyEvent([this](TObject*) { events.push_back("dblclick"); }));
     table.Method("RightClicked", TMouseEvent([this](TObject*, TMouseButton, TShiftState, int x, int y) {
@@ -48,12 +48,12 @@ class TaskIconForm : public ::testing::Test {
                              "  end\n"
                              "end\n";
     FormObject root;
-    std::string error;
-    if (!ParseFormDescription(text, "tray.form", root, error)) return "parse: " + error;
+    ReadError error;
+    if (!ParseFormDescription(text, "tray.form", root, error)) return "parse: " + error.Message();
     form = new TrayForm(&app);
-    error = BuildForm(*form, table, root, "tray.form");
+    const bool built = BuildForm(FormTarget{*form, "TTrayForm", "TForm", table, ":/tray-tests"}, root, "tray.form", error);
     tsk = dynamic_cast<TTaskIcon*>(form->FindComponent("tskTray"));
-    return error;
+    return built ? std::string() : error.Message();
   }
 
   RecordingShell shell;
@@ -71,7 +71,7 @@ TEST_F(TaskIconForm, EveryPropertyIsRead) {
                   "    Height = 17\n"
                   "    Hint = 'In the tray'\n"
                   "    HelpContext = 3\n"
-                  "    Icon = 'icon.pix'\n"
+                  "    Icon = 'icon.xpm'\n"
                   "    ToolTip = 'Roll it'\n"
                   "    TaskIconID = 4\n"
                   "    Active = True\n"
@@ -89,7 +89,7 @@ TEST_F(TaskIconForm, EveryPropertyIsRead) {
   EXPECT_EQ(tsk->HelpContext(), 3);
   QImage expected;
   std::string error;
-  ASSERT_TRUE(LoadPicture(":/pictures/icon.pix", expected, error)) << error;
+  ASSERT_TRUE(LoadPicture(":/tray-tests/icon.xpm", expected, error)) << error;
   EXPECT_EQ(tsk->Icon()->Image(), expected);
   EXPECT_EQ(tsk->ToolTip().ToString(), "Roll it");
   EXPECT_EQ(tsk->TaskIconID(), 4);
@@ -126,7 +126,8 @@ TEST_F(TaskIconForm, BadValuesNameTheLineAndTheProperty) {
       {"Active = 1", "Active: expected True or False"},
       {"TaskIconID = 'one'", "TaskIconID: expected a whole number"},
       {"ToolTip = Tip", "ToolTip: expected a quoted text"},
-      {"Icon = 'nowhere.pix'", "Icon: "},
+      {"Icon = 'nowhere.xpm'", "Icon: nowhere.xpm: cannot read the picture"},
+      {"Icon = '../forms/icon.xpm'", "Icon: bad picture name"},
       {"Icon = 5", "Icon: expected a picture file name"},
       {"OnClick = Nobody", "OnClick: no published handler 'Nobody'"},
       {"OnRightClick = Clicked", "OnRightClick: handler 'Clicked' does not fit this event"},

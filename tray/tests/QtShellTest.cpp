@@ -9,9 +9,10 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/Forms.h"
-#include "platform/Graphics.h"
-#include "platform/Shell.h"
+#include "platform/classlib/Application.h"
+#include "platform/classlib/ExtCtrls.h"
+#include "platform/classlib/Graphics.h"
+#include "platform/shell/Shell.h"
 #include "tray/TaskIcon.h"
 
 using ::testing::ElementsAre;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Shell.h"
+#include "platform/shell/Shell.h"
 
 class RecordingShell : public TShell {
  public:

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Forms.h"
+#include "platform/classlib/Application.h"
+#include "platform/classlib/ExtCtrls.h"
 #include "tray/TaskIcon.h"
 #include "tray/tests/RecordingShell.h"
 

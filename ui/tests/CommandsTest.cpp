@@ -247,7 +247,7 @@ TEST_F(MainWindow, F1OnAControlWithNoContextAsksNothing) {
 TEST_F(MainWindow, RightClickAnywhereOpensThePopupMenu) {
   ShowMain();
   QMenu* popup = form->mnuPopZAV->Menu();
-  for (TControl* target : {static_cast<TControl*>(form->lblDie[3]), static_cast<TControl*>(form->lblResult),
+  for (TControl* target : {static_cast<TControl*>(form->Die(3)), static_cast<TControl*>(form->lblResult),
                            static_cast<TControl*>(form->StatusLine), static_cast<TControl*>(form->SpeedBar),
                            static_cast<TControl*>(form->btnRoll), static_cast<TControl*>(form->pnlDiff)}) {
     SCOPED_TRACE(target->Name());
@@ -266,7 +266,7 @@ TEST_F(MainWindow, AboutShowsAFreshModalBoxEachTimeAndChangesNothing) {
   form->spnDiceUpClick(nullptr);
   form->btnRollClick(nullptr);
   const std::string result = form->lblResult->Caption();
-  const std::string die1 = form->lblDie[1]->Caption();
+  const std::string die1 = form->Die(1)->Caption();
   std::vector<TfrmZAVCredits*> seen;
   // Each round: look at the open box, then close it one way or the other.
   auto answer = [&](bool withOk) {
@@ -298,7 +298,7 @@ TEST_F(MainWindow, AboutShowsAFreshModalBoxEachTimeAndChangesNothing) {
   EXPECT_EQ(frmZAVCredits, nullptr);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(form->lblResult->Caption(), result);
-  EXPECT_EQ(form->lblDie[1]->Caption(), die1);
+  EXPECT_EQ(form->Die(1)->Caption(), die1);
   EXPECT_EQ(engine::NumDice, 2);
   EXPECT_TRUE(help.calls.empty());
   EXPECT_FALSE(Application->Terminated());

@@ -74,8 +74,8 @@ TEST_F(MainWindow, RollUnfoldsFirstAndShowsTheDice) {
   ExpectFolded(form);
   form->sbtnRoll->Click();
   ExpectUnfolded(form);
-  for (int i = 1; i <= 3; ++i) EXPECT_EQ(form->lblDie[i]->Caption(), std::to_string(engine::DieValue[i]));
-  EXPECT_EQ(form->lblDie[4]->Caption(), "X");
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(form->Die(i)->Caption(), std::to_string(engine::DieValue[i]));
+  EXPECT_EQ(form->Die(4)->Caption(), "X");
   // Unfolded already: the items and height stay, the roll goes ahead.
   form->btnRollClick(nullptr);
   ExpectUnfolded(form);
@@ -96,13 +96,13 @@ TEST_F(MainWindow, FoldingKeepsTheSettingsAndTheLastRoll) {
   form->spnDiceUpClick(nullptr);
   form->spnDiffUpClick(nullptr);
   form->btnRollClick(nullptr);
-  const std::string result = form->lblResult->Caption(), die2 = form->lblDie[2]->Caption();
+  const std::string result = form->lblResult->Caption(), die2 = form->Die(2)->Caption();
   form->popHideClick(nullptr);
   form->popHideClick(nullptr);
   EXPECT_EQ(engine::NumDice, 2);
   EXPECT_EQ(engine::Difficulty, 3);
   EXPECT_EQ(form->lblResult->Caption(), result);
-  EXPECT_EQ(form->lblDie[2]->Caption(), die2);
+  EXPECT_EQ(form->Die(2)->Caption(), die2);
 }
 
 TEST_F(MainWindow, SettingsSurviveMinimizingAndRestoring) {

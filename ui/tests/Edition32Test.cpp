@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "Fixture.h"
-#include "platform/Shell.h"
+#include "platform/shell/Shell.h"
 #include "tray/tests/RecordingShell.h"
 
 namespace {
@@ -102,8 +102,8 @@ TEST_F(TrayWindow, TrayMenuRollRestoresAndRolls) {
   MinimizeBox();
   form->popTrayRoll->Action()->trigger();
   EXPECT_TRUE(Normal());
-  for (int i = 1; i <= 5; ++i) EXPECT_EQ(form->lblDie[i]->Caption(), std::to_string(engine::DieValue[i])) << i;
-  EXPECT_EQ(form->lblDie[6]->Caption(), "X");
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(form->Die(i)->Caption(), std::to_string(engine::DieValue[i])) << i;
+  EXPECT_EQ(form->Die(6)->Caption(), "X");
   EXPECT_EQ(engine::NumDice, 5) << "settings survive the trip";
 }
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "platform/Forms.h"
-#include "platform/Help.h"
-#include "platform/Menus.h"
+#include "platform/classlib/Application.h"
+#include "platform/helpengine/WinHelp.h"
+#include "platform/classlib/Menus.h"
 #include "ui/Zav.h"
 
 class RecordingHelp : public THelpEngine {

@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "Fixture.h"
-#include "platform/Clock.h"
+#include "engine/Clock.h"
 
 namespace {
 constexpr int kClientHeight = edition::k32 ? 271 : 277;
@@ -73,7 +73,7 @@ TEST_F(MainWindow, StartsWithTheDesignedTextsColoursAndFonts) {
   EXPECT_EQ(form->Window()->windowTitle(), "Vondrel 1.5");
   EXPECT_EQ(form->ClientWidget()->palette().color(QPalette::Window), QColor(0, 128, 128));
   EXPECT_EQ(form->lblResult->Caption(), "Vondrel");
-  for (int i = 1; i <= 10; ++i) EXPECT_EQ(form->lblDie[i]->Caption(), "X") << i;
+  for (int i = 1; i <= 10; ++i) EXPECT_EQ(form->Die(i)->Caption(), "X") << i;
   EXPECT_EQ(form->lblDice->Caption(), "1");
   EXPECT_EQ(form->lblDiff->Caption(), "2");
   EXPECT_EQ(form->StatusLine->Caption(), "");
@@ -85,7 +85,7 @@ TEST_F(MainWindow, StartsWithTheDesignedTextsColoursAndFonts) {
   EXPECT_EQ(result->font().pixelSize(), 27);
   EXPECT_FALSE(result->font().bold());
   EXPECT_TRUE(result->alignment() & Qt::AlignHCenter);
-  EXPECT_EQ(form->lblDie[4]->LabelWidget()->font().pixelSize(), 20);
+  EXPECT_EQ(form->Die(4)->LabelWidget()->font().pixelSize(), 20);
   EXPECT_EQ(form->lblDice->LabelWidget()->palette().color(QPalette::Window), QColor(0, 128, 128));
   EXPECT_EQ(form->lblDice->LabelWidget()->palette().color(QPalette::WindowText), QColor(0, 0, 0));
   // The Roll button keeps the form's bold font; the status line has its own.
@@ -101,10 +101,10 @@ TEST_F(MainWindow, WindowedControlsLieInFrontOfLabelsAndTheSpeedBarInFrontOfTheS
   auto at = [&](TControl* c) { return order.indexOf(c->Widget()); };
   EXPECT_LT(at(form->StatusLine), at(form->SpeedBar));
   EXPECT_LT(at(form->SpeedBar), at(form->btnRoll));
-  for (int i = 1; i <= 10; ++i) EXPECT_LT(at(form->lblDie[i]), at(form->StatusLine)) << i;
+  for (int i = 1; i <= 10; ++i) EXPECT_LT(at(form->Die(i)), at(form->StatusLine)) << i;
   // Among labels the later-created lies in front: the result first, then lblDie10 down to lblDie1.
-  EXPECT_LT(at(form->lblResult), at(form->lblDie[10]));
-  EXPECT_LT(at(form->lblDie[10]), at(form->lblDie[1]));
+  EXPECT_LT(at(form->lblResult), at(form->Die(10)));
+  EXPECT_LT(at(form->Die(10)), at(form->Die(1)));
 }
 
 TEST_F(MainWindow, OnlyTheRollButtonTakesTheFocus) {
@@ -195,7 +195,7 @@ TEST_F(MainWindow, RollShowsTheFacesOfTheRollAndItsResult) {
   for (int i = 0; i < 4; ++i) form->spnDiffUpClick(nullptr);
   QTest::mouseClick(form->btnRoll->Widget(), Qt::LeftButton);
   clock_seam::Release();
-  for (int i = 1; i <= 10; ++i) EXPECT_EQ(form->lblDie[i]->Caption(), std::to_string(engine::DieValue[i])) << i;
+  for (int i = 1; i <= 10; ++i) EXPECT_EQ(form->Die(i)->Caption(), std::to_string(engine::DieValue[i])) << i;
   EXPECT_EQ(form->lblResult->Caption(), engine::ResultText(engine::Successes));
   if constexpr (edition::k32) {
     // 12:00:00.000 UTC, ten dice at difficulty 6.
@@ -209,11 +209,11 @@ TEST_F(MainWindow, ASmallerPoolShowsXBeyondItOnTheNextRoll) {
   ShowMain();
   for (int i = 0; i < 4; ++i) form->spnDiceUpClick(nullptr);
   form->btnRollClick(nullptr);
-  const std::string fifth = form->lblDie[5]->Caption();
+  const std::string fifth = form->Die(5)->Caption();
   for (int i = 0; i < 2; ++i) form->spnDiceDownClick(nullptr);
-  EXPECT_EQ(form->lblDie[5]->Caption(), fifth) << "changing a setting leaves the last roll shown";
+  EXPECT_EQ(form->Die(5)->Caption(), fifth) << "changing a setting leaves the last roll shown";
   form->btnRollClick(nullptr);
-  for (int i = 4; i <= 10; ++i) EXPECT_EQ(form->lblDie[i]->Caption(), "X") << i;
+  for (int i = 4; i <= 10; ++i) EXPECT_EQ(form->Die(i)->Caption(), "X") << i;
   EXPECT_EQ(std::to_string(engine::DieValue[5]), fifth);
 }
 

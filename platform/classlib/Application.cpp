@@ -1,0 +1,280 @@
+#include "platform/classlib/Application.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QSessionManager>
+#include <QToolTip>
+
+#include "platform/classlib/Buttons.h"
+#include "platform/classlib/ExtCtrls.h"
+#include "platform/classlib/Spin.h"
+#include "platform/classlib/StdCtrls.h"
+
+TApplication* Application = nullptr;
+
+void RegisterClassLibrary() {
+  RegisterControlClasses();
+  RegisterStdControlClasses();
+  RegisterExtControlClasses();
+  RegisterButtonClasses();
+  RegisterSpinClasses();
+  RegisterMenuClasses();
+  RegisterFormClass();
+}
+
+// ------------------------------------------------------------ TApplication
+
+namespace {
+// The program's main icon: every size the program carries in its MAINICON
+// resource folder, so window lists and task switchers pick a sharp one.
+QIcon MainIcon() {
+  QIcon icon;
+  for (QDirIterator it(":/MAINICON"); it.hasNext();) icon.addFile(it.next());
+  return icon;
+}
+}  // namespace
+
+class TApplication::EventFilter : public QObject {
+ public:
+  explicit EventFilter(TApplication* app) : app_(app) {}
+  bool eventFilter(QObject* target, QEvent* event) override { return app_->HandleEvent(target, event); }
+
+ private:
+  TApplication* app_;
+};
+
+TApplication::TApplication(TPlatformFlavour flavour) : TComponent(nullptr), flavour_(flavour) {
+  Application = this;
+  RegisterClassLibrary();
+  InstallFontSubstitutes();
+  // Menus and tips use the forms' own face, regular: the classic look, and
+  // one font family to load rather than two.
+  QApplication::setFont(TFont{}.ToQFont());
+  QApplication::setWindowIcon(MainIcon());
+  handle_ = AllocateHWnd(this);
+  filter_ = new EventFilter(this);
+  qApp->installEventFilter(filter_);
+  // Logging off asks the main form too; its answer decides whether the
+  // session may end.
+  QObject::connect(qApp, &QGuiApplication::commitDataRequest, filter_, [this](QSessionManager& session) {
+    if (mainForm_ && !mainForm_->CloseQuery()) session.cancel();
+  });
+}
+
+TApplication::~TApplication() {
+  qApp->removeEventFilter(filter_);
+  delete filter_;
+  // The forms' handlers go before the forms do.
+  OnHint = nullptr;
+  OnMinimize = nullptr;
+  OnRestore = nullptr;
+  DestroyComponents();
+  mainForm_ = nullptr;
+  DeallocateHWnd(handle_);
+  if (Application == this) Application = nullptr;
+}
+
+bool TApplication::AdoptForm(TForm* form) {
+  ReadError error;
+  if (!form->Load(error)) {
+    ReportFormError(error);
+    delete form;
+    exitCode_ = 1;
+    terminated_ = true;
+    return false;
+  }
+  if (!mainForm_) mainForm_ = form;
+  return true;
+}
+
+void TApplication::Run() {
+  if (terminated_ || !mainForm_) return;
+  mainForm_->Show();
+  QApplication::exec();
+}
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  QCoreApplication::quit();
+}
+
+void TApplication::SetHint(const std::string& hint) {
+  if (hint == hint_) return;
+  hint_ = hint;
+  if (OnHint) OnHint(this);
+}
+
+void TApplication::SetShowHint(bool on) {
+  if (on == showHint_) return;
+  showHint_ = on;
+  if (!on) QToolTip::hideText();
+}
+
+bool TApplication::HelpCommand(std::uint16_t command, HelpData data) {
+  if (helpFile_.empty()) return false;
+  const HWND owner = mainForm_ ? mainForm_->Handle() : 0;
+  return WinHelp(owner, helpFile_, command, data);
+}
+
+bool TApplication::HelpContext(int context) { return HelpCommand(HELP_CONTEXT, context); }
+
+void TApplication::Minimize() {
+  if (minimized_) return;
+  minimized_ = true;
+  if (mainForm_ && mainForm_->Window()->isVisible() && !(mainForm_->Window()->windowState() & Qt::WindowMinimized))
+    mainForm_->Window()->showMinimized();
+  if (OnMinimize) OnMinimize(this);
+}
+
+void TApplication::Restore() {
+  if (!minimized_) return;
+  minimized_ = false;
+  if (mainForm_ && mainForm_->Window()->isVisible()) {
+    mainForm_->Window()->showNormal();
+    mainForm_->Window()->raise();
+    mainForm_->Window()->activateWindow();
+  }
+  if (OnRestore) OnRestore(this);
+}
+
+HWND TApplication::Handle() { return handle_; }
+
+void TApplication::SetTaskbarEntryShown(bool shown) {
+  taskbarEntry_ = shown;
+  if (!mainForm_ || mainForm_->Visible()) return;
+  // A hidden main form of a minimized program is represented on the task
+  // bar by its window, iconified.
+  if (shown && minimized_)
+    mainForm_->Window()->showMinimized();
+  else if (!shown)
+    mainForm_->Window()->hide();
+}
+
+void TApplication::MenuItemHighlighted(TMenuItem* item) {
+  if (!item) {
+    SetHint({});
+    return;
+  }
+  TMenu* menu = item->Menu();
+  SetHint(menu && menu->IsPopup() ? item->Hint() : GetLongHint(item->Hint()));
+}
+
+void TApplication::MenuClosed() { SetHint({}); }
+
+void TApplication::MouseOver(QWidget* widget) {
+  for (TControl* c = TControl::FromWidget(widget); c; c = c->Parent()) {
+    if (!c->Hint().empty()) {
+      SetHint(GetLongHint(c->Hint()));
+      return;
+    }
+  }
+  SetHint({});
+}
+
+namespace {
+TForm* FormOf(const QWidget* widget) {
+  if (!widget) return nullptr;
+  return dynamic_cast<TForm*>(TControl::FromWidget(widget->window()));
+}
+
+bool IsMenuWidget(const QObject* o) { return qobject_cast<const QMenu*>(o) || qobject_cast<const QMenuBar*>(o); }
+}  // namespace
+
+bool TApplication::HandleEvent(QObject* target, QEvent* event) {
+  auto* widget = qobject_cast<QWidget*>(target);
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) return HandleF1();
+      return false;
+    }
+    case QEvent::ToolTip:
+      return !showHint_;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() != Qt::RightButton || !widget || IsMenuWidget(widget) || !FormOf(widget)) return false;
+      const bool opensHere = (flavour_ == TPlatformFlavour::Win16) == (event->type() == QEvent::MouseButtonPress);
+      if (opensHere) HandleRightButton(widget, mouse->globalPosition().toPoint());
+      return true;
+    }
+    case QEvent::ContextMenu: {
+      if (!widget || IsMenuWidget(widget) || !FormOf(widget)) return false;
+      auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+      if (menuEvent->reason() == QContextMenuEvent::Keyboard && flavour_ == TPlatformFlavour::Win32)
+        HandleKeyboardContextMenu();
+      return true;
+    }
+    case QEvent::Enter:
+      if (widget && !IsMenuWidget(widget) && FormOf(widget) && !QApplication::activePopupWidget())
+        MouseOver(widget);
+      return false;
+    case QEvent::Leave:
+      if (widget && widget->isWindow() && FormOf(widget) && !QApplication::activePopupWidget()) SetHint({});
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool TApplication::HandleRightButton(QWidget* widget, QPoint globalPos) {
+  TForm* form = FormOf(widget);
+  if (!form || !form->PopupMenu()) return false;
+  form->PopupMenu()->Popup(globalPos.x(), globalPos.y());
+  return true;
+}
+
+void TApplication::HandleKeyboardContextMenu() {
+  QWidget* focus = QApplication::focusWidget();
+  TForm* form = FormOf(focus);
+  if (!form || !form->PopupMenu()) return;
+  const QPoint at = focus->mapToGlobal(QPoint(0, 0));
+  form->PopupMenu()->Popup(at.x(), at.y());
+}
+
+namespace {
+// The context of a highlighted menu item, or 0 when F1 should ask nothing.
+int MenuItemContext(const TMenuItem* item) {
+  const TMenu* menu = item->Menu();
+  if (menu && menu->IsPopup()) {
+    // A menu that is no form's pop-up (the tray's) answers only while one
+    // of the program's forms is active.
+    const bool formsMenu = Application->MainForm() && Application->MainForm()->PopupMenu() == menu;
+    if (!formsMenu && !FormOf(QApplication::activeWindow())) return 0;
+    return item->HelpContext();
+  }
+  for (const TMenuItem* i = item; i; i = i->Parent())
+    if (i->HelpContext() != 0) return i->HelpContext();
+  return 0;
+}
+}  // namespace
+
+bool TApplication::HandleF1() {
+  int context = 0;
+  QWidget* popup = QApplication::activePopupWidget();
+  if (auto* menu = qobject_cast<QMenu*>(popup)) {
+    if (const TMenuItem* item = TMenuItem::FromAction(menu->activeAction())) context = MenuItemContext(item);
+    if (flavour_ == TPlatformFlavour::Win16)
+      while (QWidget* open = QApplication::activePopupWidget()) open->close();
+  } else if (popup) {
+    return false;
+  } else {
+    for (TControl* c = TControl::FromWidget(QApplication::focusWidget()); c; c = c->Parent())
+      if (c->HelpContext() != 0) {
+        context = c->HelpContext();
+        break;
+      }
+  }
+  if (context != 0) HelpContext(context);
+  return true;
+}
+
+BOOL TApplication::ShowWindowCommand(int command) {
+  const BOOL wasShown = taskbarEntry_ ? TRUE : FALSE;
+  SetTaskbarEntryShown(command != SW_HIDE);
+  return wasShown;
+}
+

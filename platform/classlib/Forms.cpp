@@ -1,0 +1,292 @@
+#include "platform/classlib/Forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QWindow>
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/classlib/Application.h"
+#include "platform/classlib/Menus.h"
+#include "platform/components/FormBuilder.h"
+#include "platform/shell/Placement.h"
+
+// ------------------------------------------------------------- FormWindow
+
+class FormWindow : public QWidget {
+ public:
+  explicit FormWindow(TForm* form) : form_(form) {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    form_->Close();
+  }
+  void changeEvent(QEvent* event) override {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+      form_->WindowStateChanged(static_cast<QWindowStateChangeEvent*>(event)->oldState());
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    const int menuHeight = form_->menuBar_ ? form_->menuBar_->height() : 0;
+    if (form_->menuBar_) form_->menuBar_->setGeometry(0, 0, width(), menuHeight);
+    form_->client_->setGeometry(0, menuHeight, width(), height() - menuHeight);
+    form_->AlignControls();
+  }
+
+ private:
+  TForm* form_;
+};
+
+// ------------------------------------------------------------------- TForm
+
+TForm::TForm(TComponent* owner) : TWinControl(owner, new FormWindow(this)) {
+  client_ = new QWidget(Widget());
+  client_->setAutoFillBackground(true);
+  SetColor(clBtnFace);
+  ColorChanged();
+  TControl::SetVisible(false);
+}
+
+TForm::~TForm() {
+  // The components go first, while the window they live in still exists.
+  DestroyComponents();
+}
+
+bool TForm::Load(ReadError& error) {
+  const QString resource = QString::fromStdString(DescriptionResource());
+  const QFileInfo info(resource);
+  const std::string source = info.fileName().toStdString();
+  QFile file(resource);
+  if (!file.open(QIODevice::ReadOnly)) {
+    error = ReadError{source, 0, "cannot read the form description: " + file.errorString().toStdString()};
+    return false;
+  }
+  const QByteArray text = file.readAll();
+  FormObject description;
+  if (!ParseFormDescription(std::string_view(text.constData(), text.size()), source, description, error)) return false;
+  TPublished table;
+  Publish(table);
+  const FormTarget target{*this, ClassName(), "TForm", table, info.path().toStdString()};
+  if (!BuildForm(target, description, source, error)) return false;
+  Loaded();
+  if (OnCreate) OnCreate(this);
+  return true;
+}
+
+void ReportFormError(const ReadError& error) {
+  const std::string title = Application ? Application->Title() : std::string("vondrel");
+  std::fprintf(stderr, "%s: a window cannot be built: %s\n", title.c_str(), error.Message().c_str());
+}
+
+void TForm::SetCaption(const std::string& caption) {
+  if (caption == caption_) return;
+  caption_ = caption;
+  Window()->setWindowTitle(QString::fromStdString(caption));
+}
+
+void TForm::SetClientWidth(int width) {
+  if (width == clientWidth_) return;
+  clientWidth_ = width;
+  UpdateWindowSize();
+}
+
+void TForm::SetClientHeight(int height) {
+  if (height == clientHeight_) return;
+  clientHeight_ = height;
+  UpdateWindowSize();
+}
+
+void TForm::SetHeight(int height) { SetClientHeight(std::max(0, height - kDesignedNonClientHeight)); }
+
+void TForm::SetBorderStyle(TFormBorderStyle style) {
+  borderStyle_ = style;
+  // The hints count only with CustomizeWindowHint: a dialog frame has no
+  // minimize or maximize box.
+  const Qt::WindowFlags frame =
+      Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  Qt::WindowFlags flags = Qt::Dialog | frame;
+  if (style != TFormBorderStyle::bsDialog)
+    flags = Qt::Window | frame | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+  Window()->setWindowFlags(flags);
+  UpdateWindowSize();
+}
+
+void TForm::SetMenu(TMainMenu* menu) {
+  if (menu == menu_) return;
+  menu_ = menu;
+  if (!menuBar_) {
+    menuBar_ = new QMenuBar(Window());
+    menuBar_->setNativeMenuBar(false);
+    // The menu bar is the desktop's, not the form's: it keeps the regular face.
+    menuBar_->setFont(TFont{}.ToQFont());
+  }
+  menu->AttachTo(menuBar_);
+  UpdateWindowSize();
+}
+
+void TForm::ColorChanged() {
+  if (!client_) return;
+  QPalette pal = client_->palette();
+  pal.setColor(QPalette::Window, ToQColor(Color()));
+  client_->setPalette(pal);
+}
+
+void TForm::UpdateWindowSize() {
+  int menuHeight = 0;
+  if (menuBar_) {
+    menuHeight = menuBar_->heightForWidth(clientWidth_);
+    if (menuHeight <= 0) menuHeight = menuBar_->sizeHint().height();
+    menuBar_->setGeometry(0, 0, clientWidth_, menuHeight);
+  }
+  const QSize size(clientWidth_, menuHeight + clientHeight_);
+  if (Window()->isMaximized()) return;
+  if (borderStyle_ == TFormBorderStyle::bsSizeable) {
+    Window()->resize(size);
+  } else {
+    Window()->setFixedSize(size);
+  }
+  client_->setGeometry(0, menuHeight, clientWidth_, clientHeight_);
+  AlignControls();
+}
+
+void TForm::PlaceOnScreen() {
+  if (position_ != TPosition::poScreenCenter) return;
+  // A window not framed yet takes the main form's frame as its guess.
+  const QMargins guess = Application && Application->MainForm() ? FrameOf(Application->MainForm()->Window()) : QMargins();
+  CentreOnScreen(Window(), guess);
+}
+
+namespace {
+// The first control, in tab order, that takes the focus.
+TWinControl* FirstTabStop(TWinControl* parent) {
+  std::vector<TWinControl*> windowed;
+  for (TControl* c : parent->Controls())
+    if (auto* w = dynamic_cast<TWinControl*>(c); w && w->Visible() && w->Enabled()) windowed.push_back(w);
+  std::stable_sort(windowed.begin(), windowed.end(),
+                   [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+  for (TWinControl* w : windowed) {
+    if (w->TabStop()) return w;
+    if (TWinControl* inner = FirstTabStop(w)) return inner;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void TForm::Show() {
+  if (!formVisible_) {
+    formVisible_ = true;
+    if (OnShow) OnShow(this);
+  }
+  // Centred when first shown, and a modal box each time it opens.
+  if (!shownBefore_ || inModal_) {
+    shownBefore_ = true;
+    PlaceOnScreen();
+  }
+  if (Window()->windowState() & Qt::WindowMinimized)
+    Window()->showNormal();
+  else
+    Window()->show();
+  Window()->raise();
+  Window()->activateWindow();
+  TWinControl* focus = activeControl_ ? activeControl_ : FirstTabStop(this);
+  if (focus && !Window()->focusWidget()) focus->SetFocus();
+}
+
+void TForm::Hide() {
+  formVisible_ = false;
+  Window()->hide();
+}
+
+bool TForm::CloseQuery() {
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  return canClose;
+}
+
+void TForm::Close() {
+  if (!CloseQuery()) return;
+  if (inModal_) {
+    SetModalResult(mrCancel);
+  } else if (Application && Application->MainForm() == this) {
+    Application->Terminate();
+  } else {
+    Hide();
+  }
+}
+
+void TForm::WindowStateChanged(Qt::WindowStates old) {
+  if (!Application || Application->MainForm() != this) return;
+  const bool now = Window()->windowState() & Qt::WindowMinimized;
+  const bool before = old & Qt::WindowMinimized;
+  // Acted on from the event loop, once the window has finished changing:
+  // the handlers may hide or show it again.
+  // The window is the context: a call still queued when it goes is dropped.
+  if (now && !before) QMetaObject::invokeMethod(Window(), [] { Application->Minimize(); }, Qt::QueuedConnection);
+  if (!now && before) QMetaObject::invokeMethod(Window(), [] { Application->Restore(); }, Qt::QueuedConnection);
+}
+
+void TForm::SetModalResult(TModalResult result) {
+  modalResult_ = result;
+  if (inModal_ && result != mrNone && modalLoop_) modalLoop_->quit();
+}
+
+int TForm::ShowModal() {
+  QEventLoop loop;
+  modalLoop_ = &loop;
+  inModal_ = true;
+  modalResult_ = mrNone;
+  Window()->setWindowModality(Qt::ApplicationModal);
+  // Kept above the form that owns it.
+  if (auto* owner = dynamic_cast<TForm*>(Owner())) {
+    Window()->winId();
+    if (Window()->windowHandle() && owner->Window()->windowHandle())
+      Window()->windowHandle()->setTransientParent(owner->Window()->windowHandle());
+  }
+  Show();
+  if (activeControl_) activeControl_->SetFocus();
+  if (modalResult_ == mrNone) loop.exec();
+  inModal_ = false;
+  modalLoop_ = nullptr;
+  Hide();
+  return modalResult_;
+}
+
+// ------------------------------------------------------------- class table
+
+void RegisterFormClass() {
+  // The designed place and resolution; a centred form ignores the place.
+  auto ignoredInt = [](TForm&, const FormValue& v, BuildContext& ctx) {
+    int n = 0;
+    return FormValueReader<int>::Read(v, ctx, n);
+  };
+  auto noScrollBar = [](TForm&, const FormValue& v, BuildContext& ctx) -> std::string {
+    bool on = true;
+    std::string problem = FormValueReader<bool>::Read(v, ctx, on);
+    if (problem.empty() && on) return "forms here never show scroll bars";
+    return problem;
+  };
+  RegisterClass<TForm>("TForm", "TWinControl")
+      .Property("Caption", &TForm::SetCaption)
+      .Property("ClientWidth", &TForm::SetClientWidth)
+      .Property("ClientHeight", &TForm::SetClientHeight)
+      .Custom<TForm>("Left", ignoredInt)
+      .Custom<TForm>("Top", ignoredInt)
+      .Custom<TForm>("PixelsPerInch", ignoredInt)
+      .Custom<TForm>("TextHeight", ignoredInt)
+      .Custom<TForm>("HorzScrollBar.Visible", noScrollBar)
+      .Custom<TForm>("VertScrollBar.Visible", noScrollBar)
+      .Property("BorderStyle", &TForm::SetBorderStyle)
+      .Property("Position", &TForm::SetPosition)
+      .Property("Menu", &TForm::SetMenu)
+      .Property("PopupMenu", &TForm::SetPopupMenu)
+      .Property("ActiveControl", &TForm::SetActiveControl)
+      .Event("OnCreate", &TForm::OnCreate)
+      .Event("OnShow", &TForm::OnShow)
+      .Event("OnCloseQuery", &TForm::OnCloseQuery);
+}

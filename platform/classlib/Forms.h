@@ -1,0 +1,135 @@
+#pragma once
+// TForm: a top-level window whose components come from its description.
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <string>
+
+#include "platform/classlib/Controls.h"
+#include "platform/text/ReadError.h"
+
+class QMenuBar;
+class QEventLoop;
+class TMainMenu;
+class TPopupMenu;
+class FormWindow;
+
+enum class TFormBorderStyle { bsSingle, bsDialog, bsSizeable };
+enum class TPosition { poDesigned, poScreenCenter };
+
+// Frame, caption bar and a one-line menu bar took this many pixels on the
+// display the forms were laid out for; a form's outer Height counts them.
+inline constexpr int kDesignedNonClientHeight = 40;
+
+class TForm : public TWinControl {
+ public:
+  explicit TForm(TComponent* owner);
+  ~TForm() override;
+
+  // Reads the form's description, builds its components, binds its
+  // published fields and handlers, then runs OnCreate. False, with the
+  // reason in `error`, if the description does not load.
+  bool Load(ReadError& error);
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& caption);
+  int ClientWidth() const { return clientWidth_; }
+  int ClientHeight() const { return clientHeight_; }
+  void SetClientWidth(int width);
+  void SetClientHeight(int height);
+  // The outer height, as laid out: client height plus the designed frame.
+  int Height() const { return clientHeight_ + kDesignedNonClientHeight; }
+  void SetHeight(int height) override;
+  TFormBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TFormBorderStyle style);
+  TPosition Position() const { return position_; }
+  void SetPosition(TPosition position) { position_ = position; }
+
+  TMainMenu* Menu() const { return menu_; }
+  void SetMenu(TMainMenu* menu);
+  TPopupMenu* PopupMenu() const { return popupMenu_; }
+  void SetPopupMenu(TPopupMenu* menu) { popupMenu_ = menu; }
+  TWinControl* ActiveControl() const { return activeControl_; }
+  void SetActiveControl(TWinControl* control) { activeControl_ = control; }
+
+  bool Visible() const { return formVisible_; }
+  void Show();
+  void Hide();
+  void Close();
+  // Asks OnCloseQuery whether the form may close.
+  bool CloseQuery();
+  int ShowModal();
+  TModalResult ModalResult() const { return modalResult_; }
+  void SetModalResult(TModalResult result);
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnShow;
+  TCloseQueryEvent OnCloseQuery;
+
+  QWidget* Window() const { return Widget(); }
+  QWidget* ClientWidget() const override { return client_; }
+  QMenuBar* MenuBar() const { return menuBar_; }
+
+  // The class name a description of this form must give its root.
+  virtual std::string ClassName() const = 0;
+
+ protected:
+  // The compiled-in description of this form, e.g. ":/forms/Zav32.form";
+  // the pictures it names are looked up beside it.
+  virtual std::string DescriptionResource() const = 0;
+  // The handlers and component fields the description binds to.
+  virtual void Publish(TPublished& table) = 0;
+  // Runs once the description is read and bound, before OnCreate.
+  virtual void Loaded() {}
+  void ColorChanged() override;
+
+ private:
+  friend class FormWindow;
+  void UpdateWindowSize();
+  void PlaceOnScreen();
+  void WindowStateChanged(Qt::WindowStates old);
+
+  std::string caption_;
+  int clientWidth_ = 0, clientHeight_ = 0;
+  TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
+  TPosition position_ = TPosition::poDesigned;
+  bool formVisible_ = false, shownBefore_ = false;
+  TMainMenu* menu_ = nullptr;
+  TPopupMenu* popupMenu_ = nullptr;
+  TWinControl* activeControl_ = nullptr;
+  TModalResult modalResult_ = mrNone;
+  bool inModal_ = false;
+  QEventLoop* modalLoop_ = nullptr;
+  QWidget* client_ = nullptr;
+  QMenuBar* menuBar_ = nullptr;
+};
+
+// Reports a description that did not load on standard error.
+void ReportFormError(const ReadError& error);
+
+// Creates a secondary form from its description; on failure the reason is
+// reported on standard error and the answer is nullptr.
+template <class T>
+T* NewForm(TComponent* owner) {
+  T* form = new T(owner);
+  ReadError error;
+  if (form->Load(error)) return form;
+  ReportFormError(error);
+  delete form;
+  return nullptr;
+}
+
+template <>
+struct EnumNames<TFormBorderStyle> {
+  static constexpr std::initializer_list<std::pair<const char*, TFormBorderStyle>> kNames = {
+      {"bsSingle", TFormBorderStyle::bsSingle},
+      {"bsDialog", TFormBorderStyle::bsDialog},
+      {"bsSizeable", TFormBorderStyle::bsSizeable}};
+};
+template <>
+struct EnumNames<TPosition> {
+  static constexpr std::initializer_list<std::pair<const char*, TPosition>> kNames = {
+      {"poDesigned", TPosition::poDesigned}, {"poScreenCenter", TPosition::poScreenCenter}};
+};
+
+void RegisterFormClass();

@@ -1,0 +1,156 @@
+#include "platform/classlib/Graphics.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QImageReader>
+#include <QPainter>
+#include <QPixmap>
+#include <map>
+
+#include "platform/shell/Handles.h"
+
+QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+std::optional<TColor> ColorFromName(const std::string& name) {
+  static const std::map<std::string, TColor> names = {
+      {"clBlack", clBlack},     {"clMaroon", clMaroon},         {"clGreen", clGreen},
+      {"clOlive", clOlive},     {"clNavy", clNavy},             {"clPurple", clPurple},
+      {"clTeal", clTeal},       {"clGray", clGray},             {"clSilver", clSilver},
+      {"clRed", clRed},         {"clWhite", clWhite},           {"clBtnFace", clBtnFace},
+      {"clWindowText", clWindowText}, {"clBtnShadow", clBtnShadow}, {"clBtnHighlight", clBtnHighlight}};
+  auto it = names.find(name);
+  if (it == names.end()) return std::nullopt;
+  return it->second;
+}
+
+QFont TFont::ToQFont() const {
+  QFont f(QString::fromStdString(Name));
+  f.setStyleStrategy(QFont::PreferDefault);
+  f.setPixelSize(Height < 0 ? -Height : (Height > 0 ? Height * 3 / 4 : 11));
+  f.setBold(Style.bold);
+  f.setItalic(Style.italic);
+  f.setUnderline(Style.underline);
+  f.setStrikeOut(Style.strikeOut);
+  return f;
+}
+
+void InstallFontSubstitutes() {
+  QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "Arial", "DejaVu Sans"});
+  QFont::insertSubstitutions("System", {"Liberation Sans", "DejaVu Sans"});
+}
+
+void DrawBevel(QPainter& p, QRect& r, TBevelCut cut, int width) {
+  if (cut == TBevelCut::bvNone) return;
+  const QColor light = ToQColor(clBtnHighlight), dark = ToQColor(clBtnShadow);
+  const QColor& topLeft = cut == TBevelCut::bvRaised ? light : dark;
+  const QColor& bottomRight = cut == TBevelCut::bvRaised ? dark : light;
+  for (int i = 0; i < width; ++i) {
+    p.setPen(topLeft);
+    p.drawLine(r.left(), r.top(), r.right(), r.top());
+    p.drawLine(r.left(), r.top(), r.left(), r.bottom());
+    p.setPen(bottomRight);
+    p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+    r.adjust(1, 1, -1, -1);
+  }
+}
+
+void DrawButtonFace(QPainter& p, const QRect& rect, bool down, const QPixmap& glyph) {
+  QRect r = rect;
+  p.fillRect(r, ToQColor(clBtnFace));
+  p.setPen(Qt::black);
+  p.drawRect(r.adjusted(0, 0, -1, -1));
+  r.adjust(1, 1, -1, -1);
+  DrawBevel(p, r, down ? TBevelCut::bvLowered : TBevelCut::bvRaised, 1);
+  if (glyph.isNull()) return;
+  QPoint at(rect.x() + (rect.width() - glyph.width()) / 2, rect.y() + (rect.height() - glyph.height()) / 2);
+  if (down) at += QPoint(1, 1);
+  p.drawPixmap(at, glyph);
+}
+
+QPixmap GlyphImage(const QImage& strip, int numGlyphs, int index) {
+  if (strip.isNull() || numGlyphs < 1) return {};
+  const int w = strip.width() / numGlyphs;
+  if (index >= numGlyphs) index = 0;
+  QImage part = strip.copy(index * w, 0, w, strip.height()).convertToFormat(QImage::Format_ARGB32);
+  const QRgb transparent = strip.pixel(0, strip.height() - 1);
+  for (int y = 0; y < part.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(part.scanLine(y));
+    for (int x = 0; x < part.width(); ++x)
+      if ((line[x] & 0xFFFFFF) == (transparent & 0xFFFFFF)) line[x] = 0;
+  }
+  return QPixmap::fromImage(part);
+}
+
+bool LoadPicture(const QString& path, QImage& out, std::string& error) {
+  const std::string name = QFileInfo(path).fileName().toStdString();
+  QImageReader reader(path, "xpm");
+  QImage image = reader.read();
+  if (image.isNull()) {
+    error = name + ": cannot read the picture: " + reader.errorString().toStdString();
+    return false;
+  }
+  if (image.format() != QImage::Format_Indexed8 || image.colorCount() > 256) {
+    error = name + ": a picture here has at most 256 colours";
+    return false;
+  }
+  QList<QRgb> palette = image.colorTable();
+  while (palette.size() < 256) palette.append(qRgb(0, 0, 0));
+  image.setColorTable(palette);
+  out = image;
+  return true;
+}
+
+TIcon::TIcon() : handle_(AllocateHandle<TIconImage>(this)) {}
+TIcon::~TIcon() { ReleaseHandle(handle_); }
+
+const TIcon* TIcon::FromHandle(std::uint32_t handle) {
+  return static_cast<const TIcon*>(FindHandle<TIconImage>(handle));
+}
+
+QIcon TIcon::ToQIcon() const {
+  if (image_.isNull()) return {};
+  return QIcon(GlyphImage(image_, 1, 0));
+}
+
+std::string FormValueReader<TColor>::Read(const FormValue& v, BuildContext&, TColor& out) {
+  if (v.kind == FormValue::Kind::Identifier) {
+    const auto c = ColorFromName(v.text);
+    if (!c) return "unknown colour '" + v.text + "'";
+    out = *c;
+    return {};
+  }
+  if (v.kind == FormValue::Kind::Integer && v.integer >= 0 && v.integer <= 0xFFFFFF) {
+    out = static_cast<TColor>(v.integer);
+    return {};
+  }
+  return "expected a colour name";
+}
+
+std::string FormValueReader<QImage>::Read(const FormValue& v, BuildContext& ctx, QImage& out) {
+  if (v.kind != FormValue::Kind::String) return "expected a picture file name";
+  // A name beside the description, never a path that leaves its folder.
+  const std::string& name = v.text;
+  const bool plain = !name.empty() && name.front() != '/' && name.find("..") == std::string::npos &&
+                     name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./") ==
+                         std::string::npos;
+  if (!plain) return "bad picture name '" + name + "'";
+  std::string error;
+  if (!LoadPicture(QString::fromStdString(ctx.ResourceDir() + "/" + name), out, error)) return error;
+  return {};
+}
+
+std::string FormValueReader<TFontStyles>::Read(const FormValue& v, BuildContext&, TFontStyles& out) {
+  if (v.kind != FormValue::Kind::Set) return "expected a set such as [fsBold]";
+  TFontStyles style;
+  for (const std::string& s : v.items) {
+    if (s == "fsBold") style.bold = true;
+    else if (s == "fsItalic") style.italic = true;
+    else if (s == "fsUnderline") style.underline = true;
+    else if (s == "fsStrikeOut") style.strikeOut = true;
+    else return "unknown font style '" + s + "'";
+  }
+  out = style;
+  return {};
+}

@@ -1,0 +1,165 @@
+#include "platform/classlib/Menus.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <algorithm>
+
+#include "platform/shell/Handles.h"
+
+TMenuItem::TMenuItem(TComponent* owner)
+    : TComponent(owner), action_(new QAction), peer_(AllocateHandle<TMenuItem>(this)) {
+  handles::Attach(action_, peer_);
+  QObject::connect(action_, &QAction::triggered, action_, [this] { Click(); });
+}
+
+std::string TMenuItem::SetParentComponent(TComponent* parent, TComponent*) {
+  if (auto* menu = dynamic_cast<TMenu*>(parent)) {
+    menu->Add(this);
+    return {};
+  }
+  if (auto* item = dynamic_cast<TMenuItem*>(parent)) {
+    item->Add(this);
+    return {};
+  }
+  return "a menu item must sit in a menu or under another item";
+}
+
+TMenuItem::~TMenuItem() {
+  for (TMenuItem* child : items_) child->parent_ = nullptr;
+  if (parent_) parent_->Remove(this);
+  if (menu_) menu_->Remove(this);
+  ReleaseHandle(peer_);
+  delete subMenu_.data();
+  delete action_.data();
+}
+
+TMenuItem* TMenuItem::FromAction(const QAction* action) { return PeerObject<TMenuItem>(action); }
+
+void TMenuItem::SetCaption(const std::string& caption) {
+  if (caption == caption_) return;
+  caption_ = caption;
+  // A separator is a line alone; with text some styles draw a heading.
+  action_->setSeparator(caption == "-");
+  action_->setText(caption == "-" ? QString() : QString::fromStdString(caption));
+}
+
+void TMenuItem::SetChecked(bool checked) {
+  if (checked == checked_) return;
+  checked_ = checked;
+  // Only a checked item shows a mark; an unchecked one shows nothing at all.
+  action_->setCheckable(checked);
+  action_->setChecked(checked);
+}
+
+void TMenuItem::SetDefault(bool on) {
+  if (on == default_) return;
+  default_ = on;
+  QFont f = action_->font();
+  f.setBold(on);
+  action_->setFont(f);
+}
+
+void TMenuItem::SetEnabled(bool on) {
+  if (on == enabled_) return;
+  enabled_ = on;
+  action_->setEnabled(on);
+}
+
+void TMenuItem::Click() {
+  // A checkable action flips its own mark on trigger; the mark follows Checked alone.
+  action_->setChecked(checked_);
+  if (OnClick) OnClick(this);
+}
+
+TMenu* TMenuItem::Menu() const {
+  const TMenuItem* item = this;
+  while (item->parent_) item = item->parent_;
+  return item->menu_;
+}
+
+QMenu* TMenuItem::SubMenu() {
+  if (!subMenu_) {
+    subMenu_ = new QMenu;
+    // Reported through the menu the item belongs to, found when it is shown.
+    QObject::connect(subMenu_, &QMenu::hovered, subMenu_, [this](QAction* action) {
+      if (TMenu* menu = Menu(); menu && menu->Listener())
+        menu->Listener()->MenuItemHighlighted(TMenuItem::FromAction(action));
+    });
+    QObject::connect(subMenu_, &QMenu::aboutToHide, subMenu_, [this] {
+      if (TMenu* menu = Menu(); menu && menu->Listener()) menu->Listener()->MenuClosed();
+    });
+    action_->setMenu(subMenu_);
+  }
+  return subMenu_;
+}
+
+void TMenuItem::Add(TMenuItem* item) {
+  item->parent_ = this;
+  items_.push_back(item);
+  SubMenu()->addAction(item->Action());
+}
+
+void TMenuItem::Remove(TMenuItem* item) {
+  items_.erase(std::remove(items_.begin(), items_.end(), item), items_.end());
+  if (subMenu_ && item->Action()) subMenu_->removeAction(item->Action());
+}
+
+void TMenu::Add(TMenuItem* item) {
+  item->menu_ = this;
+  items_.push_back(item);
+  ItemAdded(item);
+}
+
+void TMenu::Remove(TMenuItem* item) {
+  items_.erase(std::remove(items_.begin(), items_.end(), item), items_.end());
+}
+
+TMenuListener* TMenu::Listener() const {
+  for (TComponent* c = Owner(); c; c = c->Owner())
+    if (auto* listener = dynamic_cast<TMenuListener*>(c)) return listener;
+  return nullptr;
+}
+
+void TMenu::Watch(QMenu* menu) {
+  QObject::connect(menu, &QMenu::hovered, menu, [this](QAction* action) {
+    if (TMenuListener* listener = Listener()) listener->MenuItemHighlighted(TMenuItem::FromAction(action));
+  });
+  QObject::connect(menu, &QMenu::aboutToHide, menu, [this] {
+    if (TMenuListener* listener = Listener()) listener->MenuClosed();
+  });
+}
+
+void TMainMenu::AttachTo(QMenuBar* bar) {
+  bar_ = bar;
+  QObject::connect(bar, &QMenuBar::hovered, bar, [this](QAction* action) {
+    if (TMenuListener* listener = Listener()) listener->MenuItemHighlighted(TMenuItem::FromAction(action));
+  });
+  for (TMenuItem* item : Items()) bar->addAction(item->Action());
+}
+
+void TMainMenu::ItemAdded(TMenuItem* item) {
+  if (bar_) bar_->addAction(item->Action());
+}
+
+TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner), menu_(new QMenu) { Watch(menu_); }
+
+TPopupMenu::~TPopupMenu() { delete menu_.data(); }
+
+void TPopupMenu::ItemAdded(TMenuItem* item) { menu_->addAction(item->Action()); }
+
+void TPopupMenu::Popup(int x, int y) { menu_->popup(QPoint(x, y)); }
+
+// ------------------------------------------------------------ class tables
+
+void RegisterMenuClasses() {
+  RegisterClass<TMainMenu>("TMainMenu", "");
+  RegisterClass<TPopupMenu>("TPopupMenu", "");
+  RegisterClass<TMenuItem>("TMenuItem", "")
+      .Property("Caption", &TMenuItem::SetCaption)
+      .Property("Hint", &TMenuItem::SetHint)
+      .Property("HelpContext", &TMenuItem::SetHelpContext)
+      .Property("Checked", &TMenuItem::SetChecked)
+      .Property("Default", &TMenuItem::SetDefault)
+      .Event("OnClick", &TMenuItem::OnClick);
+}

@@ -1,0 +1,124 @@
+#include "platform/classlib/StdCtrls.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "platform/classlib/Forms.h"
+
+// ------------------------------------------------------------------ TLabel
+
+TLabel::TLabel(TComponent* owner) : TControl(owner, new QLabel) {
+  auto* label = LabelWidget();
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setAutoFillBackground(true);
+  label->setMargin(0);
+  label->setIndent(0);
+  ColorChanged();
+}
+
+QLabel* TLabel::LabelWidget() const { return static_cast<QLabel*>(Widget()); }
+
+void TLabel::SetCaption(const std::string& caption) {
+  if (caption == caption_) return;
+  caption_ = caption;
+  LabelWidget()->setText(QString::fromStdString(caption));
+  UpdateAccessibleName();
+  AdjustSize();
+}
+
+void TLabel::SetAccessibleName(const std::string& name) {
+  TControl::SetAccessibleName(name);
+  UpdateAccessibleName();
+}
+
+void TLabel::UpdateAccessibleName() {
+  if (AccessibleName().empty()) return;
+  Widget()->setAccessibleName(QString::fromStdString(AccessibleName() + ": " + caption_));
+}
+
+void TLabel::SetAlignment(TAlignment alignment) {
+  if (alignment == alignment_) return;
+  alignment_ = alignment;
+  LabelWidget()->setAlignment(ToQtAlignment(alignment) | Qt::AlignTop);
+}
+
+void TLabel::SetAutoSize(bool on) {
+  if (on == autoSize_) return;
+  autoSize_ = on;
+  AdjustSize();
+}
+
+void TLabel::SetWordWrap(bool on) {
+  if (on == wordWrap_) return;
+  wordWrap_ = on;
+  LabelWidget()->setWordWrap(on);
+}
+
+void TLabel::FontChanged() {
+  TControl::FontChanged();
+  AdjustSize();
+}
+
+void TLabel::ColorChanged() {
+  QPalette pal = Widget()->palette();
+  pal.setColor(QPalette::Window, ToQColor(Color()));
+  Widget()->setPalette(pal);
+}
+
+void TLabel::AdjustSize() {
+  if (!autoSize_ || wordWrap_) return;
+  QSize hint = LabelWidget()->sizeHint();
+  SetBounds(Left(), Top(), hint.width(), hint.height());
+}
+
+// ----------------------------------------------------------------- TButton
+
+TButton::TButton(TComponent* owner) : TWinControl(owner, new QPushButton) {
+  SetTabStop(true);
+  QObject::connect(ButtonWidget(), &QPushButton::clicked, ButtonWidget(), [this] { Click(); });
+}
+
+QPushButton* TButton::ButtonWidget() const { return static_cast<QPushButton*>(Widget()); }
+
+void TButton::SetCaption(const std::string& caption) {
+  if (caption == caption_) return;
+  caption_ = caption;
+  ButtonWidget()->setText(QString::fromStdString(caption));
+}
+
+void TButton::SetDefault(bool on) {
+  if (on == default_) return;
+  default_ = on;
+  ButtonWidget()->setDefault(on);
+  ButtonWidget()->setAutoDefault(on);
+}
+
+void TButton::Click() {
+  if (modalResult_ != mrNone)
+    if (auto* form = dynamic_cast<TForm*>(Owner())) form->SetModalResult(modalResult_);
+  if (OnClick) OnClick(this);
+}
+
+void TButton::FontChanged() {
+  TWinControl::FontChanged();
+  QPalette pal = Widget()->palette();
+  pal.setColor(QPalette::Button, ToQColor(clBtnFace));
+  Widget()->setPalette(pal);
+}
+
+// ------------------------------------------------------------ class tables
+
+void RegisterStdControlClasses() {
+  RegisterClass<TLabel>("TLabel", "TControl")
+      .Property("Caption", &TLabel::SetCaption)
+      .Property("Alignment", &TLabel::SetAlignment)
+      .Property("AutoSize", &TLabel::SetAutoSize)
+      .Property("WordWrap", &TLabel::SetWordWrap)
+      .Property("FocusControl", &TLabel::SetFocusControl);
+
+  RegisterClass<TButton>("TButton", "TWinControl")
+      .Property("Caption", &TButton::SetCaption)
+      .Property("Default", &TButton::SetDefault)
+      .Event("OnClick", &TButton::OnClick);
+}

@@ -1,0 +1,443 @@
+#include "platform/helpengine/HelpViewer.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/helpengine/HelpFile.h"
+#include "platform/shell/Placement.h"
+
+namespace {
+
+constexpr int kTopicIdRole = Qt::UserRole;
+constexpr int kKeywordRole = Qt::UserRole + 1;
+constexpr std::size_t kMaxKeywordBytes = 256;
+
+QString Html(const std::string& text) { return QString::fromStdString(text).toHtmlEscaped(); }
+
+// Our links only: "topic:<id>"; anything else is no link of ours.
+const char kTopicScheme[] = "topic";
+
+QString ParagraphHtml(const HelpParagraph& paragraph) {
+  if (paragraph.kind == HelpParagraph::Kind::Preformatted) return "<pre>" + Html(paragraph.spans[0].text) + "</pre>";
+  QString html;
+  for (const HelpSpan& span : paragraph.spans) {
+    if (span.link.empty())
+      html += Html(span.text);
+    else
+      html += QStringLiteral("<a href=\"%1:%2\">%3</a>").arg(kTopicScheme, Html(span.link), Html(span.text));
+  }
+  return html;
+}
+
+QUrl TopicUrl(const std::string& id) { return QUrl(QString(kTopicScheme) + ":" + QString::fromStdString(id)); }
+
+QString TopicHtml(const HelpTopic& topic) {
+  QString html = "<h2>" + Html(topic.title) + "</h2>";
+  bool inList = false;
+  for (const HelpParagraph& paragraph : topic.body) {
+    const bool item = paragraph.kind == HelpParagraph::Kind::Item;
+    if (item != inList) html += item ? "<ul>" : "</ul>";
+    inList = item;
+    html += item ? "<li>" + ParagraphHtml(paragraph) + "</li>"
+                 : paragraph.kind == HelpParagraph::Kind::Text ? "<p>" + ParagraphHtml(paragraph) + "</p>"
+                                                                 : ParagraphHtml(paragraph);
+  }
+  if (inList) html += "</ul>";
+  return html;
+}
+
+// Shows the topics of the file as pages of their own, so the browser keeps
+// the history of what was read. Only "topic:<id>" of a topic in the file is
+// ever shown: outside addresses, other files and programs are never opened
+// from help text.
+class TopicBrowser : public QTextBrowser {
+ public:
+  explicit TopicBrowser(const HelpFile& file) : file_(file) {
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+  }
+
+  const HelpTopic* TopicAt(const QUrl& url) const {
+    if (url.scheme() != kTopicScheme || url.hasQuery() || url.hasFragment() || !url.host().isEmpty()) return nullptr;
+    return file_.FindTopic(url.path().toStdString());
+  }
+
+ protected:
+  QVariant loadResource(int type, const QUrl& url) override {
+    const HelpTopic* topic = type == QTextDocument::HtmlResource ? TopicAt(url) : nullptr;
+    return topic ? QVariant(TopicHtml(*topic)) : QVariant();
+  }
+  void doSetSource(const QUrl& url, QTextDocument::ResourceType type) override {
+    if (url.isEmpty() || TopicAt(url)) QTextBrowser::doSetSource(url, type);
+  }
+
+ private:
+  const HelpFile& file_;
+};
+
+}  // namespace
+
+class HelpViewerWindow : public QWidget {
+ public:
+  HelpViewerWindow() : QWidget(nullptr) {
+    setObjectName("helpViewer");
+    setAccessibleName("Help viewer");
+    setWindowTitle("Help");
+    // Closing help must not end the program, say while its window is in the tray.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    // Help is read at length: a size above the program's small dialog font.
+    QFont text = font();
+    text.setPixelSize(13);
+    setFont(text);
+    resize(900, 600);  // wide enough for the odds tables
+    CreateWidgets();
+    ConnectWidgets();
+  }
+
+  // Reads the file and parses it unless it is the same path with the same
+  // bytes as last time. False (and the reason shown) if it cannot be used.
+  bool Load(const std::string& path) {
+    QByteArray bytes;
+    QString problem;
+    const QString qpath = QString::fromStdString(path);
+    QFile file(qpath);
+    if (!file.open(QIODevice::ReadOnly)) {
+      problem = "Cannot open the help file " + qpath + ": " + file.errorString();
+    } else {
+      bytes = file.read(static_cast<qint64>(kHelpMaxBytes) + 1);  // one more byte, so the reader sees it is too big
+      if (file.error() != QFileDevice::NoError)
+        problem = "Cannot read the help file " + qpath + ": " + file.errorString();
+    }
+    if (problem.isEmpty() && path == path_ && bytes == bytes_ && readOnce_) return ShowLoadResult();
+    readOnce_ = problem.isEmpty();
+    path_ = path;
+    bytes_ = bytes;
+    loadError_ = problem;
+    Reset();
+    if (problem.isEmpty()) {
+      ReadError error;
+      const std::string source = QFileInfo(qpath).fileName().toStdString();
+      if (ParseHelpFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), source, file_,
+                        error)) {
+        loaded_ = true;
+        FillLists();
+        setWindowTitle(QString::fromStdString(file_.title));
+      } else {
+        loadError_ = "The help file " + qpath + " has an error: " + QString::fromStdString(error.Message());
+      }
+    }
+    return ShowLoadResult();
+  }
+
+  void Present() {
+    if (!placed_) {
+      placed_ = true;
+      CentreOnScreen(this);
+    }
+    show();
+    raise();
+    activateWindow();
+  }
+
+  const HelpFile& File() const { return file_; }
+  const std::string& CurrentTopicId() const { return current_; }
+  QString Message() const { return message_->text(); }
+
+  void ShowTopic(const HelpTopic& topic) { topicView_->setSource(TopicUrl(topic.id)); }
+
+  void ShowContentsTopic() { ShowTopic(file_.Contents()); }
+
+  void ShowContext(HelpData context) {
+    if (const HelpTopic* topic = file_.FindContext(context)) {
+      ShowTopic(*topic);
+      return;
+    }
+    ShowContentsTopic();
+    SetMessage(QStringLiteral("No topic has the context number %1; showing the contents.").arg(context));
+  }
+
+  void ShowTopicsView() {
+    if (current_.empty()) ShowContentsTopic();
+    tabs_->setCurrentWidget(contentsList_);
+    contentsList_->setFocus();
+  }
+
+  void ShowIndex(const QString& keyword) {
+    if (current_.empty()) ShowContentsTopic();
+    tabs_->setCurrentIndex(1);
+    indexFilter_->setText(keyword);
+    FilterIndex(keyword);  // also when the text did not change
+    indexFilter_->setFocus();
+    indexFilter_->selectAll();
+  }
+
+ private:
+  void CreateWidgets() {
+    backButton_ = MakeButton("helpBack", "Back", "Go back to the topic shown before");
+    forwardButton_ = MakeButton("helpForward", "Forward", "Go forward again to the topic left with Back");
+    backButton_->setEnabled(false);
+    forwardButton_->setEnabled(false);
+
+    contentsList_ = new QListWidget;
+    Name(contentsList_, "helpContentsList", "Topics");
+    indexFilter_ = new QLineEdit;
+    Name(indexFilter_, "helpIndexFilter", "Type the first letters of a keyword");
+    indexFilter_->setPlaceholderText("Type a keyword");
+    indexFilter_->setClearButtonEnabled(true);
+    indexList_ = new QListWidget;
+    Name(indexList_, "helpIndexList", "Keywords");
+
+    auto* indexPage = new QWidget;
+    auto* indexLayout = new QVBoxLayout(indexPage);
+    indexLayout->setContentsMargins(0, 0, 0, 0);
+    indexLayout->addWidget(indexFilter_);
+    indexLayout->addWidget(indexList_);
+    tabs_ = new QTabWidget;
+    Name(tabs_, "helpTabs", "Contents and index");
+    tabs_->addTab(contentsList_, "Contents");
+    tabs_->addTab(indexPage, "Index");
+
+    message_ = new QLabel;
+    Name(message_, "helpMessage", "Message");
+    message_->setTextFormat(Qt::PlainText);  // file paths and parse errors are never markup
+    message_->setWordWrap(true);
+    message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    message_->setStyleSheet("QLabel { background: #fff3c4; border: 1px solid #c9a227; padding: 6px; }");
+    message_->hide();
+    topicView_ = new TopicBrowser(file_);
+    Name(topicView_, "helpTopic", "Help topic");
+
+    auto* topicPane = new QWidget;
+    auto* topicLayout = new QVBoxLayout(topicPane);
+    topicLayout->setContentsMargins(0, 0, 0, 0);
+    topicLayout->addWidget(message_);
+    topicLayout->addWidget(topicView_, 1);
+    auto* splitter = new QSplitter;
+    splitter->addWidget(tabs_);
+    splitter->addWidget(topicPane);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({240, 520});
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(backButton_);
+    buttons->addWidget(forwardButton_);
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(splitter, 1);
+  }
+
+  void ConnectWidgets() {
+    connect(backButton_, &QPushButton::clicked, topicView_, &QTextBrowser::backward);
+    connect(forwardButton_, &QPushButton::clicked, topicView_, &QTextBrowser::forward);
+    connect(topicView_, &QTextBrowser::backwardAvailable, backButton_, &QPushButton::setEnabled);
+    connect(topicView_, &QTextBrowser::forwardAvailable, forwardButton_, &QPushButton::setEnabled);
+    connect(topicView_, &QTextBrowser::sourceChanged, this, [this](const QUrl& url) { TopicShown(url); });
+    connect(topicView_, &QTextBrowser::anchorClicked, topicView_, [this](const QUrl& url) {
+      if (topicView_->TopicAt(url)) topicView_->setSource(url);
+    });
+    connect(contentsList_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { OpenItem(item); });
+    // One click on a contents entry is enough to read it.
+    connect(contentsList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { OpenItem(item); });
+    connect(indexList_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { OpenItem(item); });
+    connect(indexFilter_, &QLineEdit::textEdited, this, [this](const QString& text) { FilterIndex(text); });
+    connect(indexFilter_, &QLineEdit::returnPressed, this, [this] { OpenItem(indexList_->currentItem()); });
+  }
+
+  // Whatever led to it (a list, a link, Back or Forward), a new topic is
+  // marked in the contents and clears the note of the last command.
+  void TopicShown(const QUrl& url) {
+    const HelpTopic* topic = topicView_->TopicAt(url);
+    current_ = topic ? topic->id : std::string();
+    if (const auto it = file_.byId.find(current_); topic && it != file_.byId.end())
+      contentsList_->setCurrentRow(static_cast<int>(it->second));
+    SetMessage({});
+  }
+
+  QPushButton* MakeButton(const char* name, const QString& text, const QString& description) {
+    auto* button = new QPushButton(text);
+    Name(button, name, text);
+    button->setAccessibleDescription(description);
+    button->setToolTip(description);
+    return button;
+  }
+
+  static void Name(QWidget* widget, const char* objectName, const QString& accessibleName) {
+    widget->setObjectName(objectName);
+    widget->setAccessibleName(accessibleName);
+  }
+
+  void Reset() {
+    loaded_ = false;
+    topicView_->setSource(QUrl());
+    topicView_->clearHistory();
+    file_ = HelpFile{};
+    current_.clear();
+    contentsList_->clear();
+    indexList_->clear();
+    indexFilter_->clear();
+    topicView_->clear();
+    setWindowTitle("Help");
+  }
+
+  bool ShowLoadResult() {
+    if (loaded_) return true;
+    topicView_->clear();
+    SetMessage(loadError_);
+    return false;
+  }
+
+  void SetMessage(const QString& text) {
+    message_->setText(text);
+    message_->setVisible(!text.isEmpty());
+  }
+
+  void FillLists() {
+    for (const HelpTopic& topic : file_.topics) {
+      auto* item = new QListWidgetItem(QString::fromStdString(topic.title), contentsList_);
+      item->setData(kTopicIdRole, QString::fromStdString(topic.id));
+    }
+    // A keyword of several topics gets one row per topic, named after it.
+    for (const HelpKeyword& keyword : file_.index) {
+      const QString text = QString::fromStdString(keyword.text);
+      for (std::size_t t : keyword.topics) {
+        const HelpTopic& topic = file_.topics[t];
+        const QString row = keyword.topics.size() == 1 ? text : text + " \u2013 " + QString::fromStdString(topic.title);
+        auto* item = new QListWidgetItem(row, indexList_);
+        item->setData(kTopicIdRole, QString::fromStdString(topic.id));
+        item->setData(kKeywordRole, text);
+      }
+    }
+  }
+
+  // Keeps the keywords that have a word starting with the typed text,
+  // ignoring case ("ro" finds "roll" and "Roll button", not "arrows"), and
+  // selects the first of them so Enter opens it.
+  void FilterIndex(const QString& text) {
+    const QString wanted = text.trimmed();
+    QListWidgetItem* first = nullptr;
+    for (int row = 0; row < indexList_->count(); ++row) {
+      QListWidgetItem* item = indexList_->item(row);
+      const bool match = HasWordStartingWith(item->data(kKeywordRole).toString(), wanted);
+      item->setHidden(!match);
+      if (match && !first) first = item;
+    }
+    indexList_->setCurrentItem(first);
+  }
+
+  static bool HasWordStartingWith(const QString& keyword, const QString& start) {
+    for (qsizetype at = 0;; ++at) {
+      if (QStringView(keyword).mid(at).startsWith(start, Qt::CaseInsensitive)) return true;
+      at = keyword.indexOf(' ', at);
+      if (at < 0) return false;
+    }
+  }
+
+  void OpenItem(QListWidgetItem* item) {
+    if (!item || item->isHidden()) return;
+    if (const HelpTopic* topic = file_.FindTopic(item->data(kTopicIdRole).toString().toStdString())) ShowTopic(*topic);
+  }
+
+  QPushButton* backButton_ = nullptr;
+  QPushButton* forwardButton_ = nullptr;
+  QTabWidget* tabs_ = nullptr;
+  QListWidget* contentsList_ = nullptr;
+  QLineEdit* indexFilter_ = nullptr;
+  QListWidget* indexList_ = nullptr;
+  QLabel* message_ = nullptr;
+  TopicBrowser* topicView_ = nullptr;
+
+  std::string path_;
+  QByteArray bytes_;
+  bool readOnce_ = false;
+  bool loaded_ = false;
+  QString loadError_;
+  HelpFile file_;
+  std::string current_;
+  bool placed_ = false;
+};
+
+namespace {
+
+// A window still alive when the application object is already gone cannot be
+// deleted safely; it is parked here, still reachable, for the process to end.
+HelpViewerWindow* parkedAtExit = nullptr;
+
+std::string KeywordFrom(HelpData data) {
+  const auto* keyword = reinterpret_cast<const char*>(data);
+  if (!keyword) return {};
+  return std::string(keyword, strnlen(keyword, kMaxKeywordBytes));
+}
+
+}  // namespace
+
+THelpViewerEngine::THelpViewerEngine() = default;
+
+THelpViewerEngine::~THelpViewerEngine() {
+  if (!QCoreApplication::instance()) parkedAtExit = window_.release();
+}
+
+HelpViewerWindow& THelpViewerEngine::EnsureWindow() {
+  if (!window_) {
+    window_ = std::make_unique<HelpViewerWindow>();
+    // The program's own engine outlives the event loop; drop the window while
+    // the application can still take it down. The window is the context, so
+    // the connection goes with it and `this` is never used after its end.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, window_.get(), [this] { window_.reset(); });
+  }
+  return *window_;
+}
+
+bool THelpViewerEngine::WinHelp(HWND /*owner*/, const std::string& helpFile, std::uint16_t command, HelpData data) {
+  if (command == HELP_QUIT) {
+    if (window_) window_->close();
+    return true;
+  }
+  if (command != HELP_CONTEXT && command != HELP_CONTENTS && command != HELP_FINDER && command != HELP_PARTIALKEY &&
+      command != HELP_HELPONHELP)
+    return false;
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;  // no widgets without one
+
+  HelpViewerWindow& window = EnsureWindow();
+  const bool usable = window.Load(helpFile);
+  window.Present();
+  if (!usable) return false;
+  switch (command) {
+    case HELP_CONTEXT: window.ShowContext(data); break;
+    case HELP_CONTENTS: window.ShowContentsTopic(); break;
+    case HELP_FINDER: window.ShowTopicsView(); break;
+    case HELP_PARTIALKEY: window.ShowIndex(QString::fromStdString(KeywordFrom(data))); break;
+    case HELP_HELPONHELP: window.ShowTopic(window.File().HelpOnHelp()); break;
+  }
+  return true;
+}
+
+bool THelpViewerEngine::IsOpen() const { return window_ && window_->isVisible(); }
+
+QWidget* THelpViewerEngine::Window() const { return window_.get(); }
+
+std::string THelpViewerEngine::CurrentTopicId() const { return window_ ? window_->CurrentTopicId() : std::string(); }
+
+std::string THelpViewerEngine::Message() const {
+  return window_ ? window_->Message().toStdString() : std::string();
+}
+
+THelpEngine& DefaultHelpEngine() {
+  static THelpViewerEngine engine;
+  return engine;
+}

@@ -1,0 +1,283 @@
+// The help viewer engine driven through WinHelp(), on the help files as
+// built, on the offscreen platform. Widgets are found by object name.
+#include "platform/helpengine/HelpViewer.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QUrl>
+#include <QWidget>
+
+#include <string>
+
+namespace {
+
+const std::string kHelp32 = std::string(VONDREL_TEST_HELP_DIR) + "/ZAV32.HLP";
+const std::string kHelp16 = std::string(VONDREL_TEST_HELP_DIR) + "/ZAV16.HLP";
+constexpr HWND kOwner = 7;
+
+class HelpViewerTest : public testing::Test {
+ protected:
+  bool Send(std::uint16_t command, HelpData data = 0, const std::string& file = kHelp32) {
+    return engine.WinHelp(kOwner, file, command, data);
+  }
+  bool PartialKey(const char* keyword) { return Send(HELP_PARTIALKEY, reinterpret_cast<HelpData>(keyword)); }
+
+  template <typename T>
+  T* Find(const char* name) {
+    EXPECT_NE(engine.Window(), nullptr);
+    T* widget = engine.Window() ? engine.Window()->findChild<T*>(name) : nullptr;
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+
+  // Keywords of the index rows that are not filtered out.
+  QStringList VisibleIndexRows() {
+    QStringList rows;
+    auto* list = Find<QListWidget>("helpIndexList");
+    for (int i = 0; i < list->count(); ++i)
+      if (!list->item(i)->isHidden()) rows << list->item(i)->text();
+    return rows;
+  }
+
+  // A real mouse click on the first link whose address is `href`.
+  bool ClickLink(const QString& href) {
+    auto* view = Find<QTextBrowser>("helpTopic");
+    if (!QTest::qWaitForWindowExposed(engine.Window())) return false;
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+      for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.charFormat().anchorHref() != href) continue;
+        QTextCursor cursor(view->document());
+        cursor.setPosition(fragment.position() + fragment.length() / 2);
+        view->ensureCursorVisible();
+        const QPoint at = view->cursorRect(cursor).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        return true;
+      }
+    return false;
+  }
+
+  std::string WriteTempFile(const char* name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    return path.toStdString();
+  }
+
+  THelpViewerEngine engine;
+  QTemporaryDir dir;
+};
+
+struct CommandCase {
+  const char* name;
+  std::string file;
+  std::uint16_t command;
+  HelpData data;
+  const char* topic;
+};
+
+class HelpViewerCommandTest : public HelpViewerTest, public testing::WithParamInterface<CommandCase> {};
+
+TEST_P(HelpViewerCommandTest, ShowsItsTopic) {
+  const CommandCase& c = GetParam();
+  EXPECT_TRUE(Send(c.command, c.data, c.file));
+  EXPECT_TRUE(engine.IsOpen());
+  EXPECT_EQ(engine.CurrentTopicId(), c.topic);
+  EXPECT_EQ(engine.Message(), "");
+  EXPECT_EQ(engine.Window()->windowTitle(), "Vondrel Help");
+  EXPECT_FALSE(Find<QTextBrowser>("helpTopic")->toPlainText().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, HelpViewerCommandTest,
+                         testing::Values(CommandCase{"Contents32", kHelp32, HELP_CONTENTS, 0, "contents"},
+                                         CommandCase{"Contents16", kHelp16, HELP_CONTENTS, 0, "contents"},
+                                         CommandCase{"Finder", kHelp32, HELP_FINDER, 0, "contents"},
+                                         CommandCase{"Window32", kHelp32, HELP_CONTEXT, 4, "window"},
+                                         CommandCase{"Window16", kHelp16, HELP_CONTEXT, 4, "window"},
+                                         CommandCase{"TrayMenus32", kHelp32, HELP_CONTEXT, 3, "popup"},
+                                         CommandCase{"HelpOnHelp", kHelp16, HELP_HELPONHELP, 0, "usinghelp"}),
+                         [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
+TEST_F(HelpViewerTest, FinderOpensTheTopicsList) {
+  ASSERT_TRUE(Send(HELP_FINDER));
+  auto* contents = Find<QListWidget>("helpContentsList");
+  EXPECT_EQ(Find<QTabWidget>("helpTabs")->currentWidget(), contents);
+  EXPECT_GE(contents->count(), 10);
+  EXPECT_EQ(engine.Window()->focusWidget(), contents);
+}
+
+TEST_F(HelpViewerTest, UnknownContextShowsTheContentsWithANote) {
+  EXPECT_TRUE(Send(HELP_CONTEXT, 3, kHelp16));  // the 16-bit file has no context 3
+  EXPECT_EQ(engine.CurrentTopicId(), "contents");
+  EXPECT_EQ(engine.Message(), "No topic has the context number 3; showing the contents.");
+  EXPECT_TRUE(Find<QWidget>("helpMessage")->isVisibleTo(engine.Window()));
+
+  EXPECT_TRUE(Send(HELP_CONTEXT, 4, kHelp16));
+  EXPECT_EQ(engine.CurrentTopicId(), "window");
+  EXPECT_EQ(engine.Message(), "");
+}
+
+TEST_F(HelpViewerTest, SearchWithNoKeywordShowsTheWholeIndex) {
+  ASSERT_TRUE(PartialKey(""));
+  auto* filter = Find<QLineEdit>("helpIndexFilter");
+  auto* list = Find<QListWidget>("helpIndexList");
+  EXPECT_EQ(filter->text(), "");
+  EXPECT_EQ(engine.Window()->focusWidget(), filter);
+  EXPECT_GT(list->count(), 20);
+  EXPECT_EQ(VisibleIndexRows().size(), list->count());
+}
+
+TEST_F(HelpViewerTest, SearchWithAKeywordFiltersTheIndex) {
+  ASSERT_TRUE(PartialKey("botch"));
+  EXPECT_EQ(Find<QLineEdit>("helpIndexFilter")->text(), "botch");
+  const QStringList rows = VisibleIndexRows();
+  ASSERT_FALSE(rows.isEmpty());
+  for (const QString& row : rows) EXPECT_TRUE(row.contains("botch", Qt::CaseInsensitive)) << row.toStdString();
+  EXPECT_LT(rows.size(), Find<QListWidget>("helpIndexList")->count());
+}
+
+TEST_F(HelpViewerTest, TypingFiltersAndEnterOpensTheFirstKeyword) {
+  ASSERT_TRUE(PartialKey(""));
+  auto* filter = Find<QLineEdit>("helpIndexFilter");
+  QTest::keyClicks(filter, "HIN");
+  const QStringList rows = VisibleIndexRows();
+  ASSERT_FALSE(rows.isEmpty());
+  for (const QString& row : rows) EXPECT_TRUE(row.contains("hin", Qt::CaseInsensitive)) << row.toStdString();
+
+  // A word of the keyword must start with the text: "ro" finds "roll" and
+  // "Roll button" but not "arrows" or "probability".
+  filter->clear();
+  QTest::keyClicks(filter, "ro");
+  EXPECT_FALSE(VisibleIndexRows().contains("spin arrows"));
+  EXPECT_FALSE(VisibleIndexRows().contains("probability"));
+  EXPECT_TRUE(VisibleIndexRows().contains("Roll button \u2013 Rolling the dice"));
+  QTest::keyClicks(filter, "ll b");
+  EXPECT_EQ(VisibleIndexRows().size(), 2) << VisibleIndexRows().join(", ").toStdString();
+
+  filter->clear();
+  QTest::keyClicks(filter, "HIN");
+
+  QTest::keyClick(filter, Qt::Key_Backspace);
+  QTest::keyClick(filter, Qt::Key_Backspace);
+  EXPECT_GT(VisibleIndexRows().size(), rows.size());  // "H" matches more than "HIN"
+  QTest::keyClicks(filter, "ints");
+  QTest::keyClick(filter, Qt::Key_Return);
+  EXPECT_EQ(engine.CurrentTopicId(), "hints");
+}
+
+TEST_F(HelpViewerTest, LinkLeadsToItsTopicAndBackReturns) {
+  ASSERT_TRUE(Send(HELP_CONTENTS));
+  auto* back = Find<QPushButton>("helpBack");
+  EXPECT_FALSE(back->isEnabled());
+  ASSERT_TRUE(ClickLink("topic:rolling"));
+  EXPECT_EQ(engine.CurrentTopicId(), "rolling");
+  ASSERT_TRUE(ClickLink("topic:scoring"));
+  EXPECT_EQ(engine.CurrentTopicId(), "scoring");
+
+  QTest::mouseClick(back, Qt::LeftButton);
+  EXPECT_EQ(engine.CurrentTopicId(), "rolling");
+  QTest::mouseClick(back, Qt::LeftButton);
+  EXPECT_EQ(engine.CurrentTopicId(), "contents");
+  EXPECT_FALSE(back->isEnabled());
+}
+
+TEST_F(HelpViewerTest, OutsideLinksAreIgnored) {
+  ASSERT_TRUE(Send(HELP_CONTENTS));
+  auto* view = Find<QTextBrowser>("helpTopic");
+  const QString before = view->toHtml();
+  for (const char* address : {"http://example.com/", "file:///etc/passwd", "topic:no-such-topic",
+                              "topic://rolling", "topic:rolling?x=1", "topic:rolling#x", "rolling",
+                              "mailto:someone@example.com"}) {
+    emit view->anchorClicked(QUrl(address));
+    EXPECT_EQ(engine.CurrentTopicId(), "contents") << address;
+    EXPECT_EQ(view->toHtml(), before) << address;
+    EXPECT_EQ(view->source(), QUrl("topic:contents")) << address;
+  }
+}
+
+TEST_F(HelpViewerTest, QuitClosesTheViewerAndAnswersTrue) {
+  EXPECT_TRUE(Send(HELP_QUIT));  // nothing open yet
+  EXPECT_EQ(engine.Window(), nullptr);
+
+  ASSERT_TRUE(Send(HELP_CONTENTS));
+  ASSERT_TRUE(engine.IsOpen());
+  EXPECT_TRUE(Send(HELP_QUIT));
+  EXPECT_FALSE(engine.IsOpen());
+  EXPECT_TRUE(Send(HELP_QUIT, 0, "/no/such/file"));  // quit never needs the file
+
+  EXPECT_TRUE(Send(HELP_CONTEXT, 4));  // the same window comes back
+  EXPECT_TRUE(engine.IsOpen());
+}
+
+TEST_F(HelpViewerTest, OtherCommandsAnswerFalseAndShowNothing) {
+  for (std::uint16_t command : {0, 5, 8, 9, 0x101, 0xFFFF}) EXPECT_FALSE(Send(command)) << command;
+  EXPECT_EQ(engine.Window(), nullptr);
+}
+
+TEST_F(HelpViewerTest, MissingFileIsNamedInTheViewer) {
+  EXPECT_FALSE(Send(HELP_CONTENTS, 0, "/x/ZAV32.HLP"));
+  EXPECT_TRUE(engine.IsOpen());
+  EXPECT_EQ(engine.Message(), "Cannot open the help file /x/ZAV32.HLP: No such file or directory");
+  EXPECT_EQ(engine.CurrentTopicId(), "");
+  EXPECT_EQ(Find<QListWidget>("helpContentsList")->count(), 0);
+}
+
+TEST_F(HelpViewerTest, MalformedFileShowsTheLineAndAChangedFileIsReadAgain) {
+  const QByteArray header = "VONDREL HELP 1\ntitle Fixed Help\ncontents a\nhelponhelp a\n\n";
+  const std::string path =
+      WriteTempFile("BAD.HLP", header + "topic a\ntitle A\ntext\nSee [[rolls|the rolls]].\nend\n");
+  EXPECT_FALSE(Send(HELP_CONTENTS, 0, path));
+  EXPECT_EQ(engine.Message(),
+            "The help file " + path + " has an error: BAD.HLP:9: link to unknown topic 'rolls'");
+
+  WriteTempFile("BAD.HLP", header + "topic a\ntitle A\ntext\nNow fine.\nend\n");
+  EXPECT_TRUE(Send(HELP_CONTENTS, 0, path));
+  EXPECT_EQ(engine.Message(), "");
+  EXPECT_EQ(engine.Window()->windowTitle(), "Fixed Help");
+
+  EXPECT_TRUE(Send(HELP_CONTEXT, 4));  // a different path is read as well
+  EXPECT_EQ(engine.Window()->windowTitle(), "Vondrel Help");
+}
+
+TEST_F(HelpViewerTest, HelpTextCannotInjectMarkup) {
+  const std::string path = WriteTempFile(
+      "MARKUP.HLP",
+      "VONDREL HELP 1\ntitle <b>T</b>\ncontents a\nhelponhelp a\n"
+      "topic a\ntitle <i>A</i>\ntext\n<img src=\"file:///etc/passwd\"> & <a href=\"http://x/\">x</a>\nend\n");
+  ASSERT_TRUE(Send(HELP_CONTENTS, 0, path));
+  auto* view = Find<QTextBrowser>("helpTopic");
+  EXPECT_TRUE(view->toPlainText().contains("<i>A</i>"));
+  EXPECT_TRUE(view->toPlainText().contains("<img src=\"file:///etc/passwd\"> & <a href=\"http://x/\">x</a>"));
+  EXPECT_FALSE(view->toHtml().contains("<img"));
+  EXPECT_EQ(engine.Window()->windowTitle(), "<b>T</b>");
+}
+
+TEST_F(HelpViewerTest, ViewerIsATopLevelWindowOfItsOwn) {
+  QWidget programForm;
+  programForm.show();
+  ASSERT_TRUE(Send(HELP_CONTENTS));
+  QWidget* viewer = engine.Window();
+  EXPECT_EQ(viewer->parentWidget(), nullptr);
+  EXPECT_TRUE(viewer->isWindow());
+  EXPECT_FALSE(viewer->isModal());
+  EXPECT_FALSE(programForm.findChildren<QWidget*>().contains(viewer));
+  EXPECT_EQ(viewer->objectName(), "helpViewer");
+  // Closing help must not end the program, for example while it sits in the tray.
+  EXPECT_FALSE(viewer->testAttribute(Qt::WA_QuitOnClose));
+
+  ASSERT_TRUE(Send(HELP_CONTEXT, 4));
+  EXPECT_EQ(engine.Window(), viewer);  // one window, reused
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#pragma once
+// Our stand-in for the shell's notification-area call and the cursor
+// position query. The record keeps the first, 88-byte layout of the
+// platform, 32-bit fields throughout, so it can be copied and compared
+// byte for byte.
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "platform/shell/Messages.h"
+
+using DWORD = std::uint32_t;
+using HICON = std::uint32_t;
+
+// What an icon handle stands for (platform/shell/Handles.h).
+class TIconImage {
+ public:
+  virtual ~TIconImage() = default;
+  virtual QIcon ToQIcon() const = 0;
+};
+
+inline constexpr DWORD NIM_ADD = 0;
+inline constexpr DWORD NIM_MODIFY = 1;
+inline constexpr DWORD NIM_DELETE = 2;
+
+inline constexpr UINT NIF_MESSAGE = 1;
+inline constexpr UINT NIF_ICON = 2;
+inline constexpr UINT NIF_TIP = 4;
+
+struct NOTIFYICONDATAA {
+  DWORD cbSize;
+  HWND hWnd;
+  UINT uID;
+  UINT uFlags;
+  UINT uCallbackMessage;
+  HICON hIcon;
+  char szTip[64];  // NUL-terminated ANSI text
+};
+static_assert(sizeof(NOTIFYICONDATAA) == 88);
+static_assert(offsetof(NOTIFYICONDATAA, cbSize) == 0);
+static_assert(offsetof(NOTIFYICONDATAA, hWnd) == 4);
+static_assert(offsetof(NOTIFYICONDATAA, uID) == 8);
+static_assert(offsetof(NOTIFYICONDATAA, uFlags) == 12);
+static_assert(offsetof(NOTIFYICONDATAA, uCallbackMessage) == 16);
+static_assert(offsetof(NOTIFYICONDATAA, hIcon) == 20);
+static_assert(offsetof(NOTIFYICONDATAA, szTip) == 24);
+
+// Whatever answers the notification-area call. Nonzero for success.
+class TShell {
+ public:
+  virtual ~TShell() = default;
+  virtual BOOL NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) = 0;
+};
+
+// Puts `shell` in charge of Shell_NotifyIconA; nullptr brings back the
+// default shell. The caller keeps ownership.
+void SetShell(TShell* shell);
+TShell& DefaultShell();
+
+// FALSE for a null record; otherwise the current shell's answer.
+BOOL Shell_NotifyIconA(DWORD dwMessage, const NOTIFYICONDATAA* lpData);
+
+// The notification area of the desktop, through QSystemTrayIcon. One icon
+// per (hWnd, uID). The mouse on an icon comes back as uCallbackMessage
+// posted to hWnd, wParam = uID, lParam = the mouse message.
+class TQtShell : public TShell {
+ public:
+  // `available` tells whether the desktop has a notification area.
+  explicit TQtShell(std::function<bool()> available = {});
+  ~TQtShell() override;
+  TQtShell(const TQtShell&) = delete;
+  TQtShell& operator=(const TQtShell&) = delete;
+
+  BOOL NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) override;
+
+  // The icon shown for a key, or nullptr.
+  QSystemTrayIcon* Find(HWND window, UINT id) const;
+
+ private:
+  using Key = std::pair<HWND, UINT>;
+  struct Entry {
+    QPointer<QSystemTrayIcon> icon;
+    UINT callbackMessage = 0;
+    bool notify = false;  // NIF_MESSAGE given
+    // Watches the icon's own window for button releases, where the desktop
+    // gives us one; without it whole clicks stand for releases.
+    QPointer<QObject> releaseWatcher;
+  };
+  void WatchReleases(const Key& key, Entry& entry);
+  void Post(const Key& key, UINT mouseMessage);
+  Entry* Lookup(const Key& key);
+  void Apply(Entry& entry, const NOTIFYICONDATAA& data);
+  void Activated(const Key& key, QSystemTrayIcon::ActivationReason reason);
+
+  std::function<bool()> available_;
+  std::map<Key, Entry> entries_;
+};
+
+struct POINT {
+  std::int32_t x;
+  std::int32_t y;
+};
+
+// The cursor's position in screen coordinates. FALSE for a null point.
+BOOL GetCursorPos(POINT* point);
+// While set, GetCursorPos answers this position instead of the real one.
+void SetCursorPosOverride(std::optional<POINT> position);
