@@ -7,12 +7,12 @@
 
 namespace {
 
-class ClockTest : public ::testing::Test {
+class Clock : public ::testing::Test {
  protected:
   void TearDown() override { clock_seam::Release(); }
 };
 
-TEST_F(ClockTest, SystemTimeIsUtcNow) {
+TEST_F(Clock, SystemTimeIsUtcNow) {
   using namespace std::chrono;
   const auto before = floor<milliseconds>(system_clock::now());
   SYSTEMTIME st{};
@@ -27,7 +27,7 @@ TEST_F(ClockTest, SystemTimeIsUtcNow) {
   EXPECT_EQ(st.wDayOfWeek, weekday{date}.c_encoding());
 }
 
-TEST_F(ClockTest, DosTimeIsLocalTimeOfDay) {
+TEST_F(Clock, DosTimeIsLocalTimeOfDay) {
   // The same clock as the reading: time() runs on a coarser one that can lag
   // a few milliseconds behind it at the turn of a second.
   auto now = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
@@ -49,7 +49,7 @@ TEST_F(ClockTest, DosTimeIsLocalTimeOfDay) {
   EXPECT_LT(t.hundredths, 100);
 }
 
-TEST_F(ClockTest, SeamPinsEachClockUntilReleased) {
+TEST_F(Clock, SeamPinsEachClockUntilReleased) {
   const SYSTEMTIME pinnedSystem{1999, 12, 5, 31, 23, 59, 59, 999};
   const DOSTIME pinnedDos{7, 8, 9, 10};
   clock_seam::Fix(pinnedSystem);

@@ -70,7 +70,7 @@ void FixReading(std::uint32_t k) {
                static_cast<int>(seconds % 60), fraction);
 }
 
-class EngineTest : public ::testing::Test {
+class Engine : public ::testing::Test {
  protected:
   void SetUp() override {
     NumDice = 1;
@@ -143,7 +143,7 @@ TEST(EngineState, StartsWithOneDieAtDifficultyTwo) {
   EXPECT_EQ(kAtStart.dieValues, std::vector<int>(11, 0));
 }
 
-TEST_F(EngineTest, ResetSettingsKeepsTheLastFaces) {
+TEST_F(Engine, ResetSettingsKeepsTheLastFaces) {
   NumDice = 7;
   Difficulty = 9;
   Successes = -3;
@@ -196,7 +196,7 @@ struct Reading {
   int edition, hour, minute, second, fraction;
 };
 
-TEST_F(EngineTest, ReseedsFromTheTimeOfDay) {
+TEST_F(Engine, ReseedsFromTheTimeOfDay) {
   struct Case {
     Reading at;
     std::uint32_t seed;
@@ -221,7 +221,7 @@ TEST_F(EngineTest, ReseedsFromTheTimeOfDay) {
   }
 }
 
-TEST_F(EngineTest, WorkedExamples) {
+TEST_F(Engine, WorkedExamples) {
   struct Case {
     Reading at;
     int pool, difficulty;
@@ -245,7 +245,7 @@ TEST_F(EngineTest, WorkedExamples) {
   }
 }
 
-TEST_F(EngineTest, ScoresTheFacesRolled) {
+TEST_F(Engine, ScoresTheFacesRolled) {
   struct Case {
     const char* what;
     int difficulty;
@@ -281,7 +281,7 @@ TEST_F(EngineTest, ScoresTheFacesRolled) {
   }
 }
 
-TEST_F(EngineTest, OneDieAtDifficultyTwo) {
+TEST_F(Engine, OneDieAtDifficultyTwo) {
   for (int face = 1; face <= 10; ++face) {
     SCOPED_TRACE("face " + std::to_string(face));
     const auto reading = FindReading({face});
@@ -294,7 +294,7 @@ TEST_F(EngineTest, OneDieAtDifficultyTwo) {
   }
 }
 
-TEST_F(EngineTest, SmallerPoolLeavesEarlierFacesBehind) {
+TEST_F(Engine, SmallerPoolLeavesEarlierFacesBehind) {
   FixTimeOfDay(8, 30, 15, 42);
   Roll(5, 6);
   const std::vector<int> first(DieValue + 1, DieValue + 6);
@@ -309,7 +309,7 @@ TEST_F(EngineTest, SmallerPoolLeavesEarlierFacesBehind) {
   EXPECT_EQ(DieValue[5], first[4]);
 }
 
-TEST_F(EngineTest, PoolOutsideTheRangeRollsNothing) {
+TEST_F(Engine, PoolOutsideTheRangeRollsNothing) {
   for (int pool : {0, -1, 11, 32767}) {
     SCOPED_TRACE("pool " + std::to_string(pool));
     for (int i = 1; i <= 10; ++i) DieValue[i] = 7;

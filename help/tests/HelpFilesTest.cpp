@@ -21,7 +21,7 @@ struct EditionCase {
   const char* otherOnlyTopic;   // a topic only the other edition has
 };
 
-class HelpFilesTest : public testing::TestWithParam<EditionCase> {
+class HelpFiles : public testing::TestWithParam<EditionCase> {
  protected:
   void SetUp() override {
     const std::string path = std::string(VONDREL_TEST_HELP_DIR) + "/" + GetParam().file;
@@ -43,7 +43,7 @@ class HelpFilesTest : public testing::TestWithParam<EditionCase> {
   HelpFile help;
 };
 
-TEST_P(HelpFilesTest, HoldsTheTopicsTheProgramAsksFor) {
+TEST_P(HelpFiles, HoldsTheTopicsTheProgramAsksFor) {
   const HelpTopic* window = help.FindContext(4);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->title, "The Vondrel window");
@@ -57,7 +57,7 @@ TEST_P(HelpFilesTest, HoldsTheTopicsTheProgramAsksFor) {
   EXPECT_EQ(help.FindTopic(GetParam().otherOnlyTopic), nullptr);
 }
 
-TEST_P(HelpFilesTest, ContentsLinksEveryOtherTopic) {
+TEST_P(HelpFiles, ContentsLinksEveryOtherTopic) {
   std::set<std::string> linked;
   for (const auto& paragraph : help.Contents().body)
     for (const auto& span : paragraph.spans)
@@ -68,7 +68,7 @@ TEST_P(HelpFilesTest, ContentsLinksEveryOtherTopic) {
     }
 }
 
-TEST_P(HelpFilesTest, IndexFindsTheMainWords) {
+TEST_P(HelpFiles, IndexFindsTheMainWords) {
   for (const char* word : {"roll", "botch", "difficulty", "hints", "odds"}) {
     bool found = false;
     for (const HelpKeyword& keyword : help.index) found = found || strcasecmp(keyword.text.c_str(), word) == 0;
@@ -76,7 +76,7 @@ TEST_P(HelpFilesTest, IndexFindsTheMainWords) {
   }
 }
 
-TEST_P(HelpFilesTest, OddsTopicHoldsTheThreeTables) {
+TEST_P(HelpFiles, OddsTopicHoldsTheThreeTables) {
   const HelpTopic* odds = help.FindTopic("odds");
   ASSERT_NE(odds, nullptr);
   std::string tables;
@@ -90,7 +90,7 @@ TEST_P(HelpFilesTest, OddsTopicHoldsTheThreeTables) {
   EXPECT_EQ(BodyText(*odds).find("@odds"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, HelpFilesTest,
+INSTANTIATE_TEST_SUITE_P(Editions, HelpFiles,
                          testing::Values(EditionCase{"ZAV32.HLP", true, "tray", "hideshow"},
                                          EditionCase{"ZAV16.HLP", false, "hideshow", "tray"}),
                          [](const testing::TestParamInfo<EditionCase>& info) {

@@ -45,6 +45,8 @@ TEST_F(MainWindow, EveryControlSitsWhereTheLayoutPutsIt) {
     SCOPED_TRACE(p.name);
     TControl* c = Control(p.name);
     ASSERT_NE(c, nullptr);
+    // Its widget is found by the component's name too.
+    EXPECT_EQ(form->Window()->findChild<QWidget*>(p.name), c->Widget());
     TWinControl* parent = c->Parent();
     ASSERT_NE(parent, nullptr);
     EXPECT_EQ(parent->Name(), p.parent);
@@ -65,6 +67,38 @@ TEST_F(MainWindow, ClientAreaBelowTheMenuBarHasTheDesignedSize) {
   // Fixed border: the user cannot drag it to another size.
   EXPECT_EQ(form->Window()->minimumSize(), form->Window()->maximumSize());
   EXPECT_EQ(form->Height(), kClientHeight + kDesignedNonClientHeight);
+}
+
+// Every picture the forms name: 8 bits with a 256-entry palette, the
+// designed size, and the transparent colour in the bottom-left corner.
+TEST(Pictures, HaveTheirDesignedSizeDepthAndTransparentColour) {
+  const QRgb olive = qRgb(128, 128, 0), black = qRgb(0, 0, 0);
+  struct Shipped {
+    const char* path;
+    int width, height;
+    QRgb transparent;
+  };
+  const Shipped pictures[] = {
+      {":/forms/pictures/exit.xpm", 40, 20, olive},  {":/forms/pictures/help.xpm", 40, 20, olive},
+      {":/forms/pictures/about.xpm", 40, 20, olive}, {":/forms/pictures/roll.xpm", 20, 20, black},
+      {":/forms/pictures/up.xpm", 9, 6, olive},      {":/forms/pictures/down.xpm", 9, 6, olive},
+      {":/forms/pictures/icon.xpm", 32, 32, olive},  {":/forms/pictures/emblem.xpm", 35, 23, olive},
+      {":/classlib/ok.xpm", 36, 18, olive},
+  };
+  for (const Shipped& p : pictures) {
+    SCOPED_TRACE(p.path);
+    QImage image;
+    std::string error;
+    ASSERT_TRUE(LoadPicture(p.path, image, error)) << error;
+    EXPECT_EQ(image.format(), QImage::Format_Indexed8);
+    EXPECT_EQ(image.colorCount(), 256);
+    EXPECT_EQ(image.size(), QSize(p.width, p.height));
+    EXPECT_EQ(image.pixel(0, p.height - 1), p.transparent);
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) drawn += image.pixel(x, y) != p.transparent;
+    EXPECT_GT(drawn, p.width * p.height / 10) << "a picture, not a blank";
+  }
 }
 
 TEST_F(MainWindow, StartsWithTheDesignedTextsColoursAndFonts) {
@@ -178,7 +212,10 @@ TEST_F(MainWindow, AHeldArrowRunsTheSettingToItsBoundAndStaysThere) {
   ShowMain();
   QAbstractButton* up = form->spnDiff->UpButton();
   QTest::mousePress(up, Qt::LeftButton);
-  QTRY_COMPARE_WITH_TIMEOUT(engine::Difficulty, EngineInt(10), 5000);
+  // A QtTest macro would only return from this function on a timeout;
+  // the wait's answer is checked here instead.
+  EXPECT_TRUE(QTest::qWaitFor([] { return engine::Difficulty == 10; }, 5000))
+      << "the difficulty stopped at " << engine::Difficulty;
   QTest::qWait(300);
   QTest::mouseRelease(up, Qt::LeftButton);
   EXPECT_EQ(engine::Difficulty, 10);

@@ -43,7 +43,7 @@ const char kGood[] =
     "Read.\n"
     "end\n";
 
-TEST(HelpFileTest, GoodFileGivesTopicsParagraphsLinksAndIndex) {
+TEST(HelpFile, GoodFileGivesTopicsParagraphsLinksAndIndex) {
   HelpFile file;
   ReadError error;
   ASSERT_TRUE(ParseHelpFile(kGood, "T.HLP", file, error)) << error.Message();
@@ -81,7 +81,7 @@ TEST(HelpFileTest, GoodFileGivesTopicsParagraphsLinksAndIndex) {
   EXPECT_EQ(file.index[3].topics, (std::vector<std::size_t>{0, 1}));
 }
 
-TEST(HelpFileTest, CrLfLineEndsAreAccepted) {
+TEST(HelpFile, CrLfLineEndsAreAccepted) {
   std::string crlf;
   for (char c : std::string(kGood)) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   HelpFile file;
@@ -104,9 +104,9 @@ std::string Topic(const char* id, const char* lines = "", const char* body = "Bo
   return std::string("topic ") + id + "\n" + lines + "title A title\ntext\n" + body + "end\n";
 }
 
-class HelpFileBrokenTest : public testing::TestWithParam<BrokenCase> {};
+class HelpFileBroken : public testing::TestWithParam<BrokenCase> {};
 
-TEST_P(HelpFileBrokenTest, NamesTheLine) {
+TEST_P(HelpFileBroken, NamesTheLine) {
   HelpFile file;
   file.title = "left over";
   ReadError error;
@@ -161,12 +161,12 @@ const BrokenCase kBroken[] = {
     {"TooBig", Header() + Topic("a") + std::string(kHelpMaxBytes, '\n'), "ZAV32.HLP:1: file is larger than 4 MiB"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Broken, HelpFileBrokenTest, testing::ValuesIn(kBroken),
+INSTANTIATE_TEST_SUITE_P(Broken, HelpFileBroken, testing::ValuesIn(kBroken),
                          [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
 
 // Every cut of a good file, and every byte of it overwritten, gives either a
 // file or one error in the "<source>:<line>: <what>" form, within the file.
-TEST(HelpFileTest, DamagedCopiesGiveAFileOrALineError) {
+TEST(HelpFile, DamagedCopiesGiveAFileOrALineError) {
   const std::string good = kGood;
   const std::regex shape(R"(T\.HLP:([0-9]+): .+)");
   const int lines = 35;  // 34, and one more where a byte became a line end

@@ -25,7 +25,7 @@ const std::string kHelp32 = std::string(VONDREL_TEST_HELP_DIR) + "/ZAV32.HLP";
 const std::string kHelp16 = std::string(VONDREL_TEST_HELP_DIR) + "/ZAV16.HLP";
 constexpr HWND kOwner = 7;
 
-class HelpViewerTest : public testing::Test {
+class HelpViewer : public testing::Test {
  protected:
   bool Send(std::uint16_t command, HelpData data = 0, const std::string& file = kHelp32) {
     return engine.WinHelp(kOwner, file, command, data);
@@ -87,9 +87,9 @@ struct CommandCase {
   const char* topic;
 };
 
-class HelpViewerCommandTest : public HelpViewerTest, public testing::WithParamInterface<CommandCase> {};
+class HelpViewerCommand : public HelpViewer, public testing::WithParamInterface<CommandCase> {};
 
-TEST_P(HelpViewerCommandTest, ShowsItsTopic) {
+TEST_P(HelpViewerCommand, ShowsItsTopic) {
   const CommandCase& c = GetParam();
   EXPECT_TRUE(Send(c.command, c.data, c.file));
   EXPECT_TRUE(engine.IsOpen());
@@ -99,7 +99,7 @@ TEST_P(HelpViewerCommandTest, ShowsItsTopic) {
   EXPECT_FALSE(Find<QTextBrowser>("helpTopic")->toPlainText().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, HelpViewerCommandTest,
+INSTANTIATE_TEST_SUITE_P(Commands, HelpViewerCommand,
                          testing::Values(CommandCase{"Contents32", kHelp32, HELP_CONTENTS, 0, "contents"},
                                          CommandCase{"Contents16", kHelp16, HELP_CONTENTS, 0, "contents"},
                                          CommandCase{"Finder", kHelp32, HELP_FINDER, 0, "contents"},
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, HelpViewerCommandTest,
                                          CommandCase{"HelpOnHelp", kHelp16, HELP_HELPONHELP, 0, "usinghelp"}),
                          [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
-TEST_F(HelpViewerTest, FinderOpensTheTopicsList) {
+TEST_F(HelpViewer, FinderOpensTheTopicsList) {
   ASSERT_TRUE(Send(HELP_FINDER));
   auto* contents = Find<QListWidget>("helpContentsList");
   EXPECT_EQ(Find<QTabWidget>("helpTabs")->currentWidget(), contents);
@@ -117,7 +117,7 @@ TEST_F(HelpViewerTest, FinderOpensTheTopicsList) {
   EXPECT_EQ(engine.Window()->focusWidget(), contents);
 }
 
-TEST_F(HelpViewerTest, UnknownContextShowsTheContentsWithANote) {
+TEST_F(HelpViewer, UnknownContextShowsTheContentsWithANote) {
   EXPECT_TRUE(Send(HELP_CONTEXT, 3, kHelp16));  // the 16-bit file has no context 3
   EXPECT_EQ(engine.CurrentTopicId(), "contents");
   EXPECT_EQ(engine.Message(), "No topic has the context number 3; showing the contents.");
@@ -128,7 +128,7 @@ TEST_F(HelpViewerTest, UnknownContextShowsTheContentsWithANote) {
   EXPECT_EQ(engine.Message(), "");
 }
 
-TEST_F(HelpViewerTest, SearchWithNoKeywordShowsTheWholeIndex) {
+TEST_F(HelpViewer, SearchWithNoKeywordShowsTheWholeIndex) {
   ASSERT_TRUE(PartialKey(""));
   auto* filter = Find<QLineEdit>("helpIndexFilter");
   auto* list = Find<QListWidget>("helpIndexList");
@@ -138,7 +138,7 @@ TEST_F(HelpViewerTest, SearchWithNoKeywordShowsTheWholeIndex) {
   EXPECT_EQ(VisibleIndexRows().size(), list->count());
 }
 
-TEST_F(HelpViewerTest, SearchWithAKeywordFiltersTheIndex) {
+TEST_F(HelpViewer, SearchWithAKeywordFiltersTheIndex) {
   ASSERT_TRUE(PartialKey("botch"));
   EXPECT_EQ(Find<QLineEdit>("helpIndexFilter")->text(), "botch");
   const QStringList rows = VisibleIndexRows();
@@ -147,7 +147,7 @@ TEST_F(HelpViewerTest, SearchWithAKeywordFiltersTheIndex) {
   EXPECT_LT(rows.size(), Find<QListWidget>("helpIndexList")->count());
 }
 
-TEST_F(HelpViewerTest, TypingFiltersAndEnterOpensTheFirstKeyword) {
+TEST_F(HelpViewer, TypingFiltersAndEnterOpensTheFirstKeyword) {
   ASSERT_TRUE(PartialKey(""));
   auto* filter = Find<QLineEdit>("helpIndexFilter");
   QTest::keyClicks(filter, "HIN");
@@ -176,7 +176,7 @@ TEST_F(HelpViewerTest, TypingFiltersAndEnterOpensTheFirstKeyword) {
   EXPECT_EQ(engine.CurrentTopicId(), "hints");
 }
 
-TEST_F(HelpViewerTest, LinkLeadsToItsTopicAndBackReturns) {
+TEST_F(HelpViewer, LinkLeadsToItsTopicAndBackReturns) {
   ASSERT_TRUE(Send(HELP_CONTENTS));
   auto* back = Find<QPushButton>("helpBack");
   EXPECT_FALSE(back->isEnabled());
@@ -192,7 +192,7 @@ TEST_F(HelpViewerTest, LinkLeadsToItsTopicAndBackReturns) {
   EXPECT_FALSE(back->isEnabled());
 }
 
-TEST_F(HelpViewerTest, OutsideLinksAreIgnored) {
+TEST_F(HelpViewer, OutsideLinksAreIgnored) {
   ASSERT_TRUE(Send(HELP_CONTENTS));
   auto* view = Find<QTextBrowser>("helpTopic");
   const QString before = view->toHtml();
@@ -206,7 +206,7 @@ TEST_F(HelpViewerTest, OutsideLinksAreIgnored) {
   }
 }
 
-TEST_F(HelpViewerTest, QuitClosesTheViewerAndAnswersTrue) {
+TEST_F(HelpViewer, QuitClosesTheViewerAndAnswersTrue) {
   EXPECT_TRUE(Send(HELP_QUIT));  // nothing open yet
   EXPECT_EQ(engine.Window(), nullptr);
 
@@ -220,12 +220,12 @@ TEST_F(HelpViewerTest, QuitClosesTheViewerAndAnswersTrue) {
   EXPECT_TRUE(engine.IsOpen());
 }
 
-TEST_F(HelpViewerTest, OtherCommandsAnswerFalseAndShowNothing) {
+TEST_F(HelpViewer, OtherCommandsAnswerFalseAndShowNothing) {
   for (std::uint16_t command : {0, 5, 8, 9, 0x101, 0xFFFF}) EXPECT_FALSE(Send(command)) << command;
   EXPECT_EQ(engine.Window(), nullptr);
 }
 
-TEST_F(HelpViewerTest, MissingFileIsNamedInTheViewer) {
+TEST_F(HelpViewer, MissingFileIsNamedInTheViewer) {
   EXPECT_FALSE(Send(HELP_CONTENTS, 0, "/x/ZAV32.HLP"));
   EXPECT_TRUE(engine.IsOpen());
   EXPECT_EQ(engine.Message(), "Cannot open the help file /x/ZAV32.HLP: No such file or directory");
@@ -233,7 +233,7 @@ TEST_F(HelpViewerTest, MissingFileIsNamedInTheViewer) {
   EXPECT_EQ(Find<QListWidget>("helpContentsList")->count(), 0);
 }
 
-TEST_F(HelpViewerTest, MalformedFileShowsTheLineAndAChangedFileIsReadAgain) {
+TEST_F(HelpViewer, MalformedFileShowsTheLineAndAChangedFileIsReadAgain) {
   const QByteArray header = "VONDREL HELP 1\ntitle Fixed Help\ncontents a\nhelponhelp a\n\n";
   const std::string path =
       WriteTempFile("BAD.HLP", header + "topic a\ntitle A\ntext\nSee [[rolls|the rolls]].\nend\n");
@@ -250,7 +250,7 @@ TEST_F(HelpViewerTest, MalformedFileShowsTheLineAndAChangedFileIsReadAgain) {
   EXPECT_EQ(engine.Window()->windowTitle(), "Vondrel Help");
 }
 
-TEST_F(HelpViewerTest, HelpTextCannotInjectMarkup) {
+TEST_F(HelpViewer, HelpTextCannotInjectMarkup) {
   const std::string path = WriteTempFile(
       "MARKUP.HLP",
       "VONDREL HELP 1\ntitle <b>T</b>\ncontents a\nhelponhelp a\n"
@@ -263,7 +263,7 @@ TEST_F(HelpViewerTest, HelpTextCannotInjectMarkup) {
   EXPECT_EQ(engine.Window()->windowTitle(), "<b>T</b>");
 }
 
-TEST_F(HelpViewerTest, ViewerIsATopLevelWindowOfItsOwn) {
+TEST_F(HelpViewer, ViewerIsATopLevelWindowOfItsOwn) {
   QWidget programForm;
   programForm.show();
   ASSERT_TRUE(Send(HELP_CONTENTS));
