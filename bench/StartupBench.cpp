@@ -1,11 +1,14 @@
-// Start-up time and peak memory of a program against a floor program.
-//   bench_startup [--runs N] FLOOR PROGRAM...
+// Start-up time and peak memory of our programs against two references: a
+// bare Qt window (the floor) and the same main window written in plain Qt
+// without our layer (the equivalent).
+//   bench_startup [--runs N] FLOOR EQUIVALENT PROGRAM...
 // Needs an X server (DISPLAY); a window manager may run. For each round it
-// starts each PROGRAM and then FLOOR, each time measuring from fork to the
-// first paint of the program's first mapped top-level window, closes that
-// window as the user would (WM_DELETE_WINDOW), and takes the peak resident
-// size from wait4. Medians over the rounds are compared with the goals:
-// time within 1.25x of the floor, memory within the floor + 4 MiB.
+// starts each PROGRAM, the EQUIVALENT and the FLOOR, each time measuring
+// from fork to the first paint of the program's first mapped top-level
+// window, closes that window as the user would (WM_DELETE_WINDOW), and takes
+// the peak resident size from wait4. Medians over the rounds are compared
+// with the goals: time at most 1.25x the floor and 1.0x the equivalent,
+// memory at most the equivalent's.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -29,8 +32,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kTimeGoal = 1.25;     // x the floor
-constexpr double kMemoryGoalMiB = 4;   // over the floor
+constexpr double kFloorTimeGoal = 1.25;      // x the floor
+constexpr double kEquivalentTimeGoal = 1.0;  // x the equivalent
+constexpr double kMemoryGoalMiB = 0;         // over the equivalent
 constexpr auto kWindowTimeout = std::chrono::seconds(20);
 constexpr auto kExitTimeout = std::chrono::seconds(10);
 
@@ -234,12 +238,12 @@ int main(int argc, char** argv) {
     runs = std::atoi(args[1].c_str());
     args.erase(args.begin(), args.begin() + 2);
   }
-  if (args.size() < 2 || runs < 1) {
-    std::fprintf(stderr, "usage: bench_startup [--runs N] FLOOR PROGRAM...\n");
+  if (args.size() < 3 || runs < 1) {
+    std::fprintf(stderr, "usage: bench_startup [--runs N] FLOOR EQUIVALENT PROGRAM...\n");
     return 2;
   }
-  const std::string floor = args[0];
-  const std::vector<std::string> programs(args.begin() + 1, args.end());
+  const std::string floor = args[0], equivalent = args[1];
+  const std::vector<std::string> programs(args.begin() + 2, args.end());
 
   X x;
   // One unmeasured start of each, so every measured start finds the same
@@ -247,34 +251,42 @@ int main(int argc, char** argv) {
   for (const std::string& p : args)
     if (!x.Measure(p)) return 1;
 
-  // Alternating program and floor, so drift in the machine's load hits both.
-  std::vector<std::vector<Sample>> prog(programs.size()), flo(programs.size());
+  // Taking turns, so drift in the machine's load hits all alike.
+  std::vector<std::vector<Sample>> prog(programs.size());
+  std::vector<Sample> equi, flo;
   for (int r = 0; r < runs; ++r) {
     for (size_t i = 0; i < programs.size(); ++i) {
       auto p = x.Measure(programs[i]);
-      auto f = x.Measure(floor);
-      if (!p || !f) return 1;
+      if (!p) return 1;
       prog[i].push_back(*p);
-      flo[i].push_back(*f);
     }
+    auto e = x.Measure(equivalent);
+    auto f = x.Measure(floor);
+    if (!e || !f) return 1;
+    equi.push_back(*e);
+    flo.push_back(*f);
   }
 
+  auto pick = [](const std::vector<Sample>& s, double Sample::*m) {
+    std::vector<double> v;
+    for (const Sample& x : s) v.push_back(x.*m);
+    return Median(v);
+  };
+  const double ft = pick(flo, &Sample::ms), fm = pick(flo, &Sample::rssMiB);
+  const double et = pick(equi, &Sample::ms), em = pick(equi, &Sample::rssMiB);
   std::printf("start-up, %d runs each, medians (fork to first paint; peak resident size)\n", runs);
+  std::printf("%-10s time %7.1f ms, peak %7.1f MiB\n", "floor", ft, fm);
+  std::printf("%-10s time %7.1f ms, peak %7.1f MiB\n", "equivalent", et, em);
   for (size_t i = 0; i < programs.size(); ++i) {
-    auto pick = [](const std::vector<Sample>& s, double Sample::*m) {
-      std::vector<double> v;
-      for (const Sample& x : s) v.push_back(x.*m);
-      return Median(v);
-    };
-    const double pt = pick(prog[i], &Sample::ms), ft = pick(flo[i], &Sample::ms);
-    const double pm = pick(prog[i], &Sample::rssMiB), fm = pick(flo[i], &Sample::rssMiB);
-    const double ratio = pt / ft;
-    const bool timeMet = ratio <= kTimeGoal;
-    const bool memMet = pm - fm <= kMemoryGoalMiB;
-    std::printf("%-10s time %7.1f ms, floor %7.1f ms, ratio %.2fx (goal: within %.2fx) %s\n",
-                Base(programs[i]).c_str(), pt, ft, ratio, kTimeGoal, timeMet ? "MET" : "MISSED");
-    std::printf("%-10s peak %7.1f MiB, floor %7.1f MiB, over %+.1f MiB (goal: within +%.0f MiB) %s\n",
-                Base(programs[i]).c_str(), pm, fm, pm - fm, kMemoryGoalMiB, memMet ? "MET" : "MISSED");
+    const std::string base = Base(programs[i]);
+    const char* name = base.c_str();
+    const double pt = pick(prog[i], &Sample::ms), pm = pick(prog[i], &Sample::rssMiB);
+    std::printf("%-10s time %7.1f ms: ratio %.2fx the floor (goal: at most %.2fx) %s\n", name, pt, pt / ft,
+                kFloorTimeGoal, pt / ft <= kFloorTimeGoal ? "MET" : "MISSED");
+    std::printf("%-10s time %7.1f ms: ratio %.2fx the equivalent (goal: at most %.2fx) %s\n", name, pt, pt / et,
+                kEquivalentTimeGoal, pt / et <= kEquivalentTimeGoal ? "MET" : "MISSED");
+    std::printf("%-10s peak %7.1f MiB: %+.1f MiB over the equivalent (goal: at most %+.0f MiB) %s; %+.1f MiB over the floor\n",
+                name, pm, pm - em, kMemoryGoalMiB, pm - em <= kMemoryGoalMiB ? "MET" : "MISSED", pm - fm);
   }
   return 0;
 }

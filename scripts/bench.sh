@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the dev preset and runs every benchmark: the engine, a click on
-# Roll, and the programs' start-up against a bare Qt window (under a private
-# virtual X server). Each prints its figures and MET/MISSED per goal.
+# Roll, and the programs' start-up against a bare Qt window and against the
+# same window in plain Qt (under a private virtual X server). Each prints its figures and MET/MISSED per goal.
 #   bench.sh [--runs N]     (start-up runs per program, default 15)
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -36,7 +36,7 @@ elif xsession_start; then
     trayer --edge bottom >/dev/null 2>&1 &
     tray_pid=$!
   fi
-  "$b/bench_startup" --runs "$runs" "$b/bench_floor" "${programs[@]}" | tee "$out/startup"
+  "$b/bench_startup" --runs "$runs" "$b/bench_floor" "$b/bench_plainqt" "${programs[@]}" | tee "$out/startup"
 else
   echo "no X server for the start-up bench" | tee "$out/startup"
 fi

@@ -73,7 +73,11 @@ bool TForm::Load(ReadError& error) {
   TPublished table;
   Publish(table);
   const FormTarget target{*this, ClassName(), "TForm", table, info.path().toStdString()};
-  if (!BuildForm(target, description, source, error)) return false;
+  loading_ = true;
+  const bool built = BuildForm(target, description, source, error);
+  loading_ = false;
+  if (!built) return false;
+  UpdateWindowSize();
   Loaded();
   if (OnCreate) OnCreate(this);
   return true;
@@ -138,6 +142,7 @@ void TForm::ColorChanged() {
 }
 
 void TForm::UpdateWindowSize() {
+  if (loading_) return;
   int menuHeight = 0;
   if (menuBar_) {
     menuHeight = menuBar_->heightForWidth(clientWidth_);

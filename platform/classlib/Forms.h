@@ -99,6 +99,7 @@ class TForm : public TWinControl {
   TWinControl* activeControl_ = nullptr;
   TModalResult modalResult_ = mrNone;
   bool inModal_ = false;
+  bool loading_ = false;  // the window is sized once, when the description is read
   QEventLoop* modalLoop_ = nullptr;
   QWidget* client_ = nullptr;
   QMenuBar* menuBar_ = nullptr;

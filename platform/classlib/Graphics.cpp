@@ -136,8 +136,18 @@ std::string FormValueReader<QImage>::Read(const FormValue& v, BuildContext& ctx,
                      name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./") ==
                          std::string::npos;
   if (!plain) return "bad picture name '" + name + "'";
+  // A compiled-in picture named twice (the arrows of both spin buttons) is
+  // read once; resources never change.
+  static std::map<std::string, QImage> resources;
+  const std::string path = ctx.ResourceDir() + "/" + name;
+  const bool resource = path.rfind(":/", 0) == 0;
+  if (const auto it = resources.find(path); resource && it != resources.end()) {
+    out = it->second;
+    return {};
+  }
   std::string error;
-  if (!LoadPicture(QString::fromStdString(ctx.ResourceDir() + "/" + name), out, error)) return error;
+  if (!LoadPicture(QString::fromStdString(path), out, error)) return error;
+  if (resource) resources.emplace(path, out);
   return {};
 }
 

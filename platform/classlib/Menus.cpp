@@ -142,13 +142,24 @@ void TMainMenu::ItemAdded(TMenuItem* item) {
   if (bar_) bar_->addAction(item->Action());
 }
 
-TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner), menu_(new QMenu) { Watch(menu_); }
+TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner) {}
 
 TPopupMenu::~TPopupMenu() { delete menu_.data(); }
 
-void TPopupMenu::ItemAdded(TMenuItem* item) { menu_->addAction(item->Action()); }
+QMenu* TPopupMenu::Menu() {
+  if (!menu_) {
+    menu_ = new QMenu;
+    Watch(menu_);
+    for (TMenuItem* item : Items()) menu_->addAction(item->Action());
+  }
+  return menu_;
+}
 
-void TPopupMenu::Popup(int x, int y) { menu_->popup(QPoint(x, y)); }
+void TPopupMenu::ItemAdded(TMenuItem* item) {
+  if (menu_) menu_->addAction(item->Action());
+}
+
+void TPopupMenu::Popup(int x, int y) { Menu()->popup(QPoint(x, y)); }
 
 // ------------------------------------------------------------ class tables
 

@@ -112,7 +112,9 @@ class TPopupMenu : public TMenu {
   // Opens with its top-left corner at the screen point; a chosen item's
   // OnClick runs afterwards, from the event loop.
   void Popup(int x, int y);
-  QMenu* Menu() const { return menu_; }
+  // The menu's window, made when it is first needed: a menu that is never
+  // opened costs no window.
+  QMenu* Menu();
 
  protected:
   void ItemAdded(TMenuItem* item) override;

@@ -216,7 +216,7 @@ def test_start_window(ctx):
     wm_class = app.d.run(["xprop", "-id", str(app.wid), "WM_CLASS"])
     assert f'"{app.program}", "{app.program}"' in wm_class, f"window class: {wm_class.strip()}"
     icon_sizes = set(re.findall(r"Icon \((\d+) x \1\)", app.d.run(["xprop", "-len", "100000000", "-id", str(app.wid), "_NET_WM_ICON"])))
-    assert {"16", "32", "48", "256"} <= icon_sizes, f"window icon sizes {sorted(icon_sizes, key=int)}"
+    assert {"16", "32", "48", "128"} <= icon_sizes, f"window icon sizes {sorted(icon_sizes, key=int)}"
     assert app.dice() == ["X"] * 10 and app.result() == "Vondrel" and app.settings() == (1, 2), (
         f"start state: dice {app.dice()}, result {app.result()!r}, settings {app.settings()}")
     close_by_file_exit(app)
