@@ -7,22 +7,28 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "help/HelpSource.h"
 #include "platform/helpengine/HelpFile.h"
+#include "platform/text/TextFile.h"
 
 namespace {
 
-bool ReadFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  out = buffer.str();
-  return !in.bad();
+// The source and the odds tables, read whole; neither may be larger than
+// the help file they make.
+bool ReadInput(const std::string& path, std::string& out) {
+  std::string problem;
+  if (!ReadTextFile(path, kHelpMaxBytes, out, problem)) {
+    std::cerr << "vondrel_helpgen: cannot read " << path << ": " << problem << "\n";
+    return false;
+  }
+  if (out.size() > kHelpMaxBytes) {
+    std::cerr << "vondrel_helpgen: " << path << " is larger than " << kHelpMaxBytes / (1024 * 1024) << " MiB\n";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -34,14 +40,7 @@ int main(int argc, char** argv) {
   }
   const std::string edition = argv[1], sourcePath = argv[2], oddsPath = argv[3], outputPath = argv[4];
   std::string sourceText, oddsText;
-  if (!ReadFile(sourcePath, sourceText)) {
-    std::perror(("vondrel_helpgen: " + sourcePath).c_str());
-    return 1;
-  }
-  if (!ReadFile(oddsPath, oddsText)) {
-    std::perror(("vondrel_helpgen: " + oddsPath).c_str());
-    return 1;
-  }
+  if (!ReadInput(sourcePath, sourceText) || !ReadInput(oddsPath, oddsText)) return 1;
   const std::vector<std::string> odds = SplitLines(oddsText);
   if (odds.empty()) {
     std::cerr << "vondrel_helpgen: " << oddsPath << " holds no odds tables\n";

@@ -1,7 +1,6 @@
 #include "platform/helpengine/HelpViewer.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,6 +19,7 @@
 
 #include "platform/helpengine/HelpFile.h"
 #include "platform/shell/Placement.h"
+#include "platform/text/TextFile.h"
 
 namespace {
 
@@ -112,17 +112,12 @@ class HelpViewerWindow : public QWidget {
   // Reads the file and parses it unless it is the same path with the same
   // bytes as last time. False (and the reason shown) if it cannot be used.
   bool Load(const std::string& path) {
-    QByteArray bytes;
+    std::string bytes, unreadable;
     QString problem;
     const QString qpath = QString::fromStdString(path);
-    QFile file(qpath);
-    if (!file.open(QIODevice::ReadOnly)) {
-      problem = "Cannot open the help file " + qpath + ": " + file.errorString();
-    } else {
-      bytes = file.read(static_cast<qint64>(kHelpMaxBytes) + 1);  // one more byte, so the reader sees it is too big
-      if (file.error() != QFileDevice::NoError)
-        problem = "Cannot read the help file " + qpath + ": " + file.errorString();
-    }
+    // One byte more than a help file may have, so the reader sees it is too big.
+    if (!ReadTextFile(path, kHelpMaxBytes, bytes, unreadable))
+      problem = "Cannot open the help file " + qpath + ": " + QString::fromStdString(unreadable);
     if (problem.isEmpty() && path == path_ && bytes == bytes_ && readOnce_) return ShowLoadResult();
     readOnce_ = problem.isEmpty();
     path_ = path;
@@ -132,8 +127,7 @@ class HelpViewerWindow : public QWidget {
     if (problem.isEmpty()) {
       ReadError error;
       const std::string source = QFileInfo(qpath).fileName().toStdString();
-      if (ParseHelpFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), source, file_,
-                        error)) {
+      if (ParseHelpFile(bytes, source, file_, error)) {
         loaded_ = true;
         FillLists();
         setWindowTitle(QString::fromStdString(file_.title));
@@ -363,7 +357,7 @@ class HelpViewerWindow : public QWidget {
   TopicBrowser* topicView_ = nullptr;
 
   std::string path_;
-  QByteArray bytes_;
+  std::string bytes_;
   bool readOnce_ = false;
   bool loaded_ = false;
   QString loadError_;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/components/FormReader.h"
+#include "platform/text/TextFile.h"
 
 namespace {
 
@@ -76,15 +77,6 @@ std::string Header(const FormObject& root, const std::string& sourceName, const 
   return out.str();
 }
 
-bool ReadFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  out = buffer.str();
-  return !in.bad();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,9 +86,9 @@ int main(int argc, char** argv) {
   }
   const std::string path = argv[1], resource = argv[2], output = argv[3];
   const std::string sourceName = path.substr(path.find_last_of('/') + 1);
-  std::string text;
-  if (!ReadFile(path, text)) {
-    std::cerr << "vondrel_formgen: cannot read " << path << "\n";
+  std::string text, problem;
+  if (!ReadTextFile(path, kFormMaxBytes, text, problem)) {
+    std::cerr << "vondrel_formgen: cannot read " << path << ": " << problem << "\n";
     return 1;
   }
   FormObject root;
