@@ -60,8 +60,17 @@ TApplication::TApplication(TPlatformFlavour flavour) : TComponent(nullptr), flav
   // Logging off asks the main form too; its answer decides whether the
   // session may end.
   QObject::connect(qApp, &QGuiApplication::commitDataRequest, filter_, [this](QSessionManager& session) {
-    if (mainForm_ && !mainForm_->CloseQuery()) session.cancel();
+    if (!QueryEndSession()) session.cancel();
   });
+}
+
+bool TApplication::QueryEndSession() {
+  if (terminated_) return true;
+  if (mainForm_ && !mainForm_->CloseQuery()) return false;
+  // Agreed: the program ends now, so that the session's closing of its
+  // windows finds nothing left to ask.
+  Terminate();
+  return true;
 }
 
 TApplication::~TApplication() {
@@ -93,12 +102,16 @@ bool TApplication::AdoptForm(TForm* form) {
 void TApplication::Run() {
   if (terminated_ || !mainForm_) return;
   mainForm_->Show();
+  running_ = true;
   QApplication::exec();
+  running_ = false;
 }
 
 void TApplication::Terminate() {
   terminated_ = true;
-  QCoreApplication::quit();
+  // Only the loops end, a modal box's with the rest: quit() would close
+  // every window once more, and each form would ask its close query again.
+  if (running_) QCoreApplication::exit(exitCode_);
 }
 
 void TApplication::SetHint(const std::string& hint) {

@@ -36,6 +36,9 @@ class TApplication : public TComponent, public TMessageTarget, public TMenuListe
   }
   // Shows the main form and runs the event loop until Terminate.
   void Run();
+  // The desktop session is ending: the main form's close query decides
+  // whether it may; if it may, the program ends.
+  bool QueryEndSession();
   void Terminate();
   bool Terminated() const { return terminated_; }
   int ExitCode() const { return exitCode_; }
@@ -81,6 +84,7 @@ class TApplication : public TComponent, public TMessageTarget, public TMenuListe
   TPlatformFlavour flavour_;
   std::string title_, helpFile_, hint_;
   bool showHint_ = true, minimized_ = false, terminated_ = false, taskbarEntry_ = true;
+  bool running_ = false;  // inside Run's event loop
   int exitCode_ = 0;
   TForm* mainForm_ = nullptr;
   HWND handle_ = 0;

@@ -22,7 +22,13 @@ class FormWindow : public QWidget {
   explicit FormWindow(TForm* form) : form_(form) {}
 
  protected:
+  // The window manager's close (close box, Alt+F4) is the form's Close; once
+  // the program is ending, windows close without asking again.
   void closeEvent(QCloseEvent* event) override {
+    if (Application && Application->Terminated()) {
+      event->accept();
+      return;
+    }
     event->ignore();
     form_->Close();
   }

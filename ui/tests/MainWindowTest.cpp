@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include "Fixture.h"
 #include "engine/Clock.h"
@@ -265,17 +266,32 @@ const CloseWay kCloseWays[] = {
     {"Exit speed button", [](TfrmZAV* f) { QTest::mouseClick(f->sbtnExit->Widget(), Qt::LeftButton); }},
     {"File > Exit", [](TfrmZAV* f) { f->FileExitItem->Action()->trigger(); }},
     {"close box or Alt+F4", [](TfrmZAV* f) { f->Window()->close(); }},
+    {"the session ending", [](TfrmZAV*) { Application->QueryEndSession(); }},
+#if VONDREL_EDITION == 32
+    {"the tray menu's Exit", [](TfrmZAV* f) {
+       f->Window()->showMinimized();
+       QTimer::singleShot(50, [f] { f->popExit->Action()->trigger(); });
+     }},
+#endif
 };
 }  // namespace
 
+// Each way of closing, from inside the running event loop: the program asks
+// the help engine to quit once, and Run returns with exit code 0.
 TEST_F(MainWindow, EveryWayOfClosingAsksTheHelpEngineToQuitOnce) {
   for (const CloseWay& way : kCloseWays) {
     SCOPED_TRACE(way.name);
     TearDown();
     SetUp();
-    ShowMain();
     help.calls.clear();
-    way.close(form);
+    QTimer::singleShot(0, [this, &way] { way.close(form); });
+    bool stuck = false;
+    QTimer::singleShot(5000, [&stuck] {
+      stuck = true;
+      QCoreApplication::exit(3);
+    });
+    Application->Run();
+    ASSERT_FALSE(stuck) << "the program did not end";
     ASSERT_EQ(help.calls.size(), 1u);
     EXPECT_EQ(help.calls[0].command, HELP_QUIT);
     EXPECT_EQ(help.calls[0].data, 0);
@@ -295,12 +311,20 @@ TEST_F(MainWindow, ARefusedCloseChangesNothingAndTheNextOneAsksAgain) {
   for (const CloseWay& way : kCloseWays) {
     SCOPED_TRACE(way.name);
     help.calls.clear();
-    way.close(form);
+    // Inside the running loop; the test ends the loop itself when the
+    // refusal has had time to show.
+    QTimer::singleShot(0, [this, &way] { way.close(form); });
+    QTimer::singleShot(300, [] { QCoreApplication::exit(0); });
+    Application->Run();
     EXPECT_EQ(help.Count(HELP_QUIT), 1);
     EXPECT_FALSE(Application->Terminated());
-    EXPECT_TRUE(form->Window()->isVisible());
     EXPECT_EQ(engine::NumDice, 2);
     EXPECT_EQ(form->lblResult->Caption(), result);
+#if VONDREL_EDITION == 32
+    if (Application->Minimized()) form->popRestoreClick(nullptr);
+#endif
+    QApplication::processEvents();
+    EXPECT_TRUE(form->Window()->isVisible());
   }
   help.answer = true;
   form->FileExit(nullptr);
