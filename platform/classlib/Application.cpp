@@ -1,6 +1,7 @@
 #include "platform/classlib/Application.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDirIterator>
 #include <QMenu>
 #include <QMenuBar>
@@ -139,6 +140,8 @@ void TApplication::Minimize() {
   minimized_ = true;
   if (mainForm_ && mainForm_->Window()->isVisible() && !(mainForm_->Window()->windowState() & Qt::WindowMinimized))
     mainForm_->Window()->showMinimized();
+  // A modal box open over the program goes with it, and comes back with it.
+  for (TForm* box : modalForms_) box->Window()->hide();
   if (OnMinimize) OnMinimize(this);
 }
 
@@ -151,6 +154,18 @@ void TApplication::Restore() {
     mainForm_->Window()->activateWindow();
   }
   if (OnRestore) OnRestore(this);
+  for (TForm* box : modalForms_) {
+    box->Window()->showNormal();
+    box->Window()->raise();
+    box->Window()->activateWindow();
+  }
+}
+
+void TApplication::ModalShown(TForm* box, bool shown) {
+  if (shown)
+    modalForms_.push_back(box);
+  else
+    modalForms_.erase(std::remove(modalForms_.begin(), modalForms_.end(), box), modalForms_.end());
 }
 
 HWND TApplication::Handle() { return handle_; }

@@ -3,6 +3,7 @@
 // hints, help requests, minimize and restore, and its task-bar entry.
 #include <QPoint>
 #include <string>
+#include <vector>
 
 #include "platform/classlib/Forms.h"
 #include "platform/classlib/Menus.h"
@@ -58,6 +59,9 @@ class TApplication : public TComponent, public TMessageTarget, public TMenuListe
   void Minimize();
   void Restore();
   bool Minimized() const { return minimized_; }
+  // A form's modal run begins or ends; the open boxes go and come back with
+  // the program.
+  void ModalShown(TForm* box, bool shown);
 
   // The application window: the program's entry on the task bar. ShowWindow
   // with SW_HIDE takes the entry away, SW_SHOW puts it back.
@@ -87,6 +91,7 @@ class TApplication : public TComponent, public TMessageTarget, public TMenuListe
   bool running_ = false;  // inside Run's event loop
   int exitCode_ = 0;
   TForm* mainForm_ = nullptr;
+  std::vector<TForm*> modalForms_;  // innermost last
   HWND handle_ = 0;
   EventFilter* filter_ = nullptr;
 };

@@ -232,7 +232,7 @@ void TForm::Close() {
 }
 
 void TForm::WindowStateChanged(Qt::WindowStates old) {
-  if (!Application || Application->MainForm() != this) return;
+  if (!Application || (Application->MainForm() != this && !inModal_)) return;
   const bool now = Window()->windowState() & Qt::WindowMinimized;
   const bool before = old & Qt::WindowMinimized;
   // Acted on from the event loop, once the window has finished changing:
@@ -252,16 +252,20 @@ int TForm::ShowModal() {
   modalLoop_ = &loop;
   inModal_ = true;
   modalResult_ = mrNone;
-  Window()->setWindowModality(Qt::ApplicationModal);
-  // Kept above the form that owns it.
-  if (auto* owner = dynamic_cast<TForm*>(Owner())) {
+  // Kept above the form that owns it, and modal to it alone: the program's
+  // other windows (the tray icon, the help viewer) still answer.
+  auto* owner = dynamic_cast<TForm*>(Owner());
+  Window()->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+  if (owner) {
     Window()->winId();
     if (Window()->windowHandle() && owner->Window()->windowHandle())
       Window()->windowHandle()->setTransientParent(owner->Window()->windowHandle());
   }
+  if (Application) Application->ModalShown(this, true);
   Show();
   if (activeControl_) activeControl_->SetFocus();
   if (modalResult_ == mrNone) loop.exec();
+  if (Application) Application->ModalShown(this, false);
   inModal_ = false;
   modalLoop_ = nullptr;
   Hide();

@@ -404,6 +404,68 @@ def test_about_box(ctx):
     assert app.wait_exit() == 0
 
 
+def test_about_box_asks_for_no_minimize_or_maximize(ctx):
+    """A fixed dialog: the window type and the Motif hints say so to any window manager."""
+    app = ctx.start()
+    client_click(app, SPEED["About"])
+    box = app.wait_window(ABOUT_TITLE)
+    app.wait_settled(box)
+    types = app.d.run(["xprop", "-id", str(box), "_NET_WM_WINDOW_TYPE"])
+    assert re.search(r"=\s*_NET_WM_WINDOW_TYPE_DIALOG\b", types), f"window type: {types.strip()}"
+    motif = app.d.run(["xprop", "-id", str(box), "_MOTIF_WM_HINTS"])
+    fields = [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", motif)]
+    assert len(fields) >= 3 and fields[0] & 1 and fields[0] & 2, f"Motif hints: {motif.strip()}"
+    functions, decorations = fields[1], fields[2]
+    assert not functions & (8 | 16) and not decorations & (0x20 | 0x40), (
+        f"the About box asks for minimize or maximize: {motif.strip()}")
+    actions = app.d.run(["xprop", "-id", str(box), "_NET_WM_ALLOWED_ACTIONS"])
+    assert "MAXIMIZE" not in actions, f"the window manager offers to maximize the About box: {actions.strip()}"
+    app.key("Return", wid=box)
+    app.wait_no_window(ABOUT_TITLE)
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+def test_minimize_with_the_about_box_open(ctx):
+    """Minimizing either window takes the About box along; both come back together,
+    and in the 32-bit edition the tray icon and its menu answer all the while."""
+    tray = ctx.ed.bits == 32
+    app = ctx.start(tray=tray)
+    client_click(app, SPEED["About"])
+    box = app.wait_window(ABOUT_TITLE)
+    app.wait_settled(box)
+    gone = lambda: not app.d.is_viewable(app.wid) and not app.d.is_viewable(box)
+    back = lambda: app.d.is_viewable(app.wid) and app.d.is_viewable(box)
+    ways_back = [("a left click on the tray icon", lambda icon: click_tray_icon(app, icon, 1))]
+    if tray:
+        ways_back.append(("the tray menu's Restore",
+                          lambda icon: (open_tray_menu(app, icon), app.d.xdotool("key", "Down", "Down", "Return"))))
+    for who, wid in [("the main window", app.wid), ("the About box", box)]:
+        for way, bring_back in ways_back:
+            app.d.xdotool("windowminimize", wid)
+            wait_until(gone, what=f"minimizing {who} to take both windows off the screen")
+            app.shot(f"minimized-{who.replace(' ', '-')}")
+            if tray:
+                icon = wait_until(lambda: app.d.tray_icons(), what="the icon in the notification area")[0]
+                bring_back(icon)
+            else:
+                app.d.xdotool("windowactivate", app.wid, check=False)
+            wait_until(back, what=f"both windows back by {way if tray else 'activating the window'} after minimizing {who}")
+            app.wait_settled(box)
+            app.shot(f"back-{who.replace(' ', '-')}")
+            ok = app.find("OK", "ROLE_PUSH_BUTTON")
+            assert ok is not None and ok.getState().contains(dk._atspi().STATE_FOCUSED), "OK has the focus again"
+            if tray:
+                wait_until(lambda: not app.d.tray_icons(), what="the icon to leave the notification area")
+            if not tray:
+                break
+    app.key("Return", wid=box)
+    app.wait_no_window(ABOUT_TITLE)
+    assert app.d.is_viewable(app.wid)
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
 def test_every_way_of_closing(ctx):
     ways = [("Exit speed button", close_by_exit_button), ("File > Exit", close_by_file_exit),
             ("close box (Alt+F4)", close_by_window_manager)]
@@ -616,6 +678,7 @@ def test_right_click_opens_the_popup_menu(ctx):
 
 BOTH = [test_start_window, test_windows_centred, test_roll_one_die, test_every_roll_command, test_spin_arrows_held_down,
         test_menu_hints_in_status_line, test_hints_command, test_help_contents_and_f1, test_about_box,
+        test_about_box_asks_for_no_minimize_or_maximize, test_minimize_with_the_about_box_open,
         test_every_way_of_closing, test_right_click_opens_the_popup_menu]
 TESTS = {
     16: BOTH + [test_settings_survive_minimize, test_hide_and_show],
