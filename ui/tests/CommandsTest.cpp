@@ -277,7 +277,10 @@ TEST_F(MainWindow, AboutShowsAFreshModalBoxEachTimeAndChangesNothing) {
       ASSERT_NE(box, nullptr);
       seen.push_back(box);
       EXPECT_TRUE(box->Window()->isVisible());
-      EXPECT_EQ(box->Window()->windowModality(), Qt::ApplicationModal);
+      // Modal to the main window, which takes no input while it is open.
+      EXPECT_EQ(box->Window()->windowModality(), Qt::WindowModal);
+      EXPECT_EQ(box->Window()->windowHandle()->transientParent(), form->Window()->windowHandle());
+      EXPECT_EQ(QApplication::activeModalWidget(), box->Window());
       EXPECT_EQ(box->Caption(), "About the Mirthane Vondrel");
       EXPECT_EQ(box->ClientWidget()->size(), QSize(298, 265));
       EXPECT_EQ(box->Window()->focusWidget(), box->OKButton->Widget());
