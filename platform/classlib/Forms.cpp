@@ -39,6 +39,9 @@ class FormWindow : public QWidget {
   }
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
+    // Checked once the window manager's news of a maximize has arrived too.
+    if (form_->borderStyle_ == TFormBorderStyle::bsSingle)
+      QMetaObject::invokeMethod(this, [this] { form_->SizeChangedByOthers(); }, Qt::QueuedConnection);
     const int menuHeight = form_->menuBar_ ? form_->menuBar_->height() : 0;
     if (form_->menuBar_) form_->menuBar_->setGeometry(0, 0, width(), menuHeight);
     form_->client_->setGeometry(0, menuHeight, width(), height() - menuHeight);
@@ -103,13 +106,13 @@ void TForm::SetCaption(const std::string& caption) {
 void TForm::SetClientWidth(int width) {
   if (width == clientWidth_) return;
   clientWidth_ = width;
-  UpdateWindowSize();
+  DesignedSizeChanged();
 }
 
 void TForm::SetClientHeight(int height) {
   if (height == clientHeight_) return;
   clientHeight_ = height;
-  UpdateWindowSize();
+  DesignedSizeChanged();
 }
 
 void TForm::SetHeight(int height) { SetClientHeight(std::max(0, height - kDesignedNonClientHeight)); }
@@ -147,7 +150,7 @@ void TForm::ColorChanged() {
   client_->setPalette(pal);
 }
 
-void TForm::UpdateWindowSize() {
+void TForm::UpdateWindowSize(bool resize) {
   if (loading_) return;
   int menuHeight = 0;
   if (menuBar_) {
@@ -156,14 +159,46 @@ void TForm::UpdateWindowSize() {
     menuBar_->setGeometry(0, 0, clientWidth_, menuHeight);
   }
   const QSize size(clientWidth_, menuHeight + clientHeight_);
-  if (Window()->isMaximized()) return;
-  if (borderStyle_ == TFormBorderStyle::bsSizeable) {
-    Window()->resize(size);
-  } else {
-    Window()->setFixedSize(size);
+  QWidget* window = Window();
+  switch (borderStyle_) {
+    case TFormBorderStyle::bsSizeable:
+      window->resize(size);
+      break;
+    case TFormBorderStyle::bsDialog:
+      window->setFixedSize(size);
+      break;
+    case TFormBorderStyle::bsSingle:
+      // The window manager may maximize the window, so it may resize it; a
+      // size the user drags it to is put back (SizeChangedByOthers).
+      window->setMinimumSize(size);
+      window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      if (window->isMaximized()) return;  // the resize event lays out the controls
+      if (resize && window->size() != size) window->resize(size);
+      break;
   }
   client_->setGeometry(0, menuHeight, clientWidth_, clientHeight_);
   AlignControls();
+}
+
+// A fixed window that is neither maximized nor becoming so has the designed
+// size: a size the user dragged its edges to is put back.
+void TForm::SizeChangedByOthers() {
+  if (loading_ || Window()->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) return;
+  const QSize designed = Window()->minimumSize();
+  if (Window()->size() != designed) Window()->resize(designed);
+}
+
+// A new designed size comes into force unmaximized: a folded window, say,
+// is never left filling the screen.
+void TForm::DesignedSizeChanged() {
+  if (!Window()->isMaximized()) {
+    UpdateWindowSize();
+    return;
+  }
+  // The window manager puts the window back first; the new size follows
+  // once the window is back in its place (SizeChangedByOthers).
+  Window()->showNormal();
+  UpdateWindowSize(false);
 }
 
 void TForm::PlaceOnScreen() {
@@ -232,6 +267,11 @@ void TForm::Close() {
 }
 
 void TForm::WindowStateChanged(Qt::WindowStates old) {
+  // Into or out of the maximized state: the window manager puts the window
+  // back where and as large as it was; a resize of ours now would move it to
+  // a stale place.
+  if ((Window()->windowState() ^ old) & Qt::WindowMaximized)
+    QMetaObject::invokeMethod(Window(), [this] { UpdateWindowSize(false); }, Qt::QueuedConnection);
   if (!Application || (Application->MainForm() != this && !inModal_)) return;
   const bool now = Window()->windowState() & Qt::WindowMinimized;
   const bool before = old & Qt::WindowMinimized;

@@ -85,7 +85,9 @@ class TForm : public TWinControl {
 
  private:
   friend class FormWindow;
-  void UpdateWindowSize();
+  void UpdateWindowSize(bool resize = true);
+  void DesignedSizeChanged();
+  void SizeChangedByOthers();
   void PlaceOnScreen();
   void WindowStateChanged(Qt::WindowStates old);
 

@@ -466,6 +466,78 @@ def test_minimize_with_the_about_box_open(ctx):
     assert app.wait_exit() == 0
 
 
+def toggle_maximized_by_title_bar(app):
+    """Double-clicks the title bar, as openbox maximizes and restores a window."""
+    x, y, w, h = app.geometry()
+    _, _, top, _ = app.d.frame_extents(app.wid)
+    app.d.xdotool("mousemove", x + w // 2, y - top // 2)
+    time.sleep(0.2)
+    app.d.xdotool("click", "--repeat", "2", "--delay", "80", "1")
+
+
+def drag_bottom_right_corner(app, dx, dy):
+    x, y, w, h = app.geometry()
+    _, right, _, bottom = app.d.frame_extents(app.wid)
+    app.d.xdotool("mousemove", x + w + right - 1, y + h + bottom - 1)
+    time.sleep(0.2)
+    app.d.xdotool("mousedown", "1")
+    try:
+        time.sleep(0.2)
+        app.d.xdotool("mousemove", x + w + dx, y + h + dy)
+        time.sleep(0.3)
+    finally:
+        app.release()
+
+
+GREY, TEAL = (192, 192, 192), (0, 128, 128)
+
+
+def test_maximize(ctx):
+    """Maximizing fills the screen: the speed bar runs along the top, the status line along
+    the bottom, every other control stays at its designed place; restoring brings the designed
+    window back where it was. The edges cannot be dragged."""
+    app = ctx.start()
+    designed = app.geometry()
+    drag_bottom_right_corner(app, 150, 120)
+    wait_until(lambda: app.geometry() == designed, what="the window to keep its designed size after a drag")
+    stays(lambda: app.geometry() == designed, 0.5, "the designed size")
+    toggle_maximized_by_title_bar(app)
+    left, right, top, bottom = app.d.frame_extents(app.wid)
+    # The screen less what panels keep for themselves (the tray's, in the 32-bit runs).
+    work = [int(v) for v in re.findall(r"\d+", app.d.xprop_root("_NET_WORKAREA").split("=", 1)[1])[:4]]
+    full = (work[2] - left - right, work[3] - top - bottom)
+    wait_until(lambda: app.geometry()[2:] == full, what=f"the maximized window to fill the screen ({full})")
+    app.wait_settled(app.wid)
+    app.shot("maximized")
+    w, h = full
+    row = lambda y: app.d.pixels(app.wid, 0, y, w, 1)[0]
+    assert set(row(app.mb + SPEED_BAR_HEIGHT // 2)[300:-2]) == {GREY}, "the speed bar runs the whole width"
+    # (Its left half: in the 32-bit runs the tray lies over the bottom right corner.)
+    assert set(row(h - 8)[:w // 2]) <= {GREY, (255, 255, 255), (128, 128, 128)}, "the status line runs along the bottom"
+    assert set(row(h - 40)[300:]) == {TEAL}, "the form's colour fills the rest"
+    assert app.d.pixels(app.wid, ROLL_BUTTON[0], ROLL_BUTTON[1] + app.mb, 1, 1)[0][0] != TEAL, "Roll at its place"
+    before = app.dice()
+    roll_by_button(app)
+    wait_dice_change(app, before, "the Roll button at its designed place to roll")
+    if ctx.ed.bits == 16:
+        app.key("alt+c", "h")  # folding leaves the maximized state: the dice go out of sight
+        wait_until(lambda: app.geometry()[3] == app.mb + SPEED_BAR_HEIGHT, what="the folded window")
+        app.wait_settled(app.wid)
+        assert app.geometry()[:2] == designed[:2], f"folded at {app.geometry()[:2]}, not where it was"
+        app.shot("folded")
+        toggle_maximized_by_title_bar(app)
+        wait_until(lambda: app.geometry()[2:] == full, what="the folded window to maximize")
+        app.key("alt+c", "s")
+        wait_until(lambda: app.geometry() == designed, what="Show to unfold to the designed window where it was")
+    else:
+        toggle_maximized_by_title_bar(app)
+        wait_until(lambda: app.geometry() == designed, what="restoring to the designed window where it was")
+    app.wait_settled(app.wid)
+    app.shot("restored")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
 def test_every_way_of_closing(ctx):
     ways = [("Exit speed button", close_by_exit_button), ("File > Exit", close_by_file_exit),
             ("close box (Alt+F4)", close_by_window_manager)]
@@ -678,7 +750,7 @@ def test_right_click_opens_the_popup_menu(ctx):
 
 BOTH = [test_start_window, test_windows_centred, test_roll_one_die, test_every_roll_command, test_spin_arrows_held_down,
         test_menu_hints_in_status_line, test_hints_command, test_help_contents_and_f1, test_about_box,
-        test_about_box_asks_for_no_minimize_or_maximize, test_minimize_with_the_about_box_open,
+        test_about_box_asks_for_no_minimize_or_maximize, test_minimize_with_the_about_box_open, test_maximize,
         test_every_way_of_closing, test_right_click_opens_the_popup_menu]
 TESTS = {
     16: BOTH + [test_settings_survive_minimize, test_hide_and_show],

@@ -65,8 +65,9 @@ TEST_F(MainWindow, ClientAreaBelowTheMenuBarHasTheDesignedSize) {
   EXPECT_GT(menuHeight, 0);
   EXPECT_EQ(form->ClientWidget()->y(), menuHeight);
   EXPECT_EQ(form->Window()->size(), QSize(225, menuHeight + kClientHeight));
-  // Fixed border: the user cannot drag it to another size.
-  EXPECT_EQ(form->Window()->minimumSize(), form->Window()->maximumSize());
+  // The designed size is the least the window manager may give it; maximized
+  // it grows (dragged edges snap back: the end-to-end suite drags them).
+  EXPECT_EQ(form->Window()->minimumSize(), form->Window()->size());
   EXPECT_EQ(form->Height(), kClientHeight + kDesignedNonClientHeight);
 }
 
