@@ -3,15 +3,19 @@
 
 #include "engine/Edition.h"
 #include "platform/classlib/Application.h"
+#include "platform/shell/Display.h"
 #include "ui/Zav.h"
 
 int main(int argc, char** argv) {
+  const char* program = edition::k16 ? "vondrel16" : "vondrel32";
+  WatchDisplay(program);
   int qtArgc = 1;  // the program takes no command line
   QApplication qt(qtArgc, argv);
+  DisplayOpened();
   (void)argc;
   // The window class and the desktop file name tie the windows to the
   // program's desktop entry, for docks, task bars and compositors.
-  QApplication::setApplicationName(edition::k16 ? "vondrel16" : "vondrel32");
+  QApplication::setApplicationName(program);
   QApplication::setDesktopFileName(VONDREL_APP_ID);
   TApplication application(edition::k16 ? TPlatformFlavour::Win16 : TPlatformFlavour::Win32);
   Application->SetTitle("Vondrel 1.5");

@@ -1,0 +1,140 @@
+#!/usr/bin/python3
+"""The programs without a display: none at all, a dead one, and one that goes
+away while they run with each kind of window open. Every case must end with
+exit status 1 and one clear line on standard error, never an abort or a
+crash.
+
+    display_faults.py --edition 32 --exe build/dev/ui/vondrel32 [--rounds N]
+
+Exit code 0 when all pass, 1 when any fails, 77 when Xvfb or xdotool is
+missing (CTest reports the test as skipped).
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import traceback
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import desktop as dk  # noqa: E402
+from desktop import App, Desktop, wait_until  # noqa: E402
+
+SKIP = 77
+HELP_TITLE = "Vondrel Help"
+ABOUT_TITLE = "About the Mirthane Vondrel"
+
+
+def run_alone(exe, display):
+    """The program with DISPLAY set to `display` (None: unset); its status and standard error."""
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    if display is not None:
+        env["DISPLAY"] = display
+    out = subprocess.run([exe], env=env, capture_output=True, text=True, timeout=20, stdin=subprocess.DEVNULL)
+    return out.returncode, out.stderr
+
+
+def check_no_display(exe, program):
+    for display, what in [(None, "DISPLAY unset"), ("", "DISPLAY empty"), (":97", "a display nobody serves")]:
+        code, err = run_alone(exe, display)
+        lines = [l for l in err.splitlines() if l.strip()]
+        assert code == 1, f"{what}: exit status {code}, expected 1; it said: {err!r}"
+        assert len(lines) == 1 and lines[0].startswith(f"{program}: cannot open the display"), (
+            f"{what}: expected one line '{program}: cannot open the display ...', got {lines}")
+
+
+# What is open when the display goes: a function that opens it on a started app.
+def nothing(app):
+    pass
+
+
+def help_viewer(app):
+    app.key("F1")
+    app.wait_window(HELP_TITLE)
+
+
+def about_box(app):
+    app.key("alt+h", "a")
+    app.wait_window(ABOUT_TITLE)
+
+
+def popup_menu(app):
+    shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+    app.click(100, 80, button=3)
+    wait_until(lambda: set(app.d.search(["--pid", str(app.proc.pid)], visible=True)) - shown,
+               what="the pop-up menu to open")
+
+
+def tray_menu(app):
+    app.d.xdotool("windowminimize", app.wid)
+    icon = wait_until(lambda: app.d.tray_icons(), what="the icon in the notification area")[0]
+    shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+    app.d.xdotool("mousemove", "--window", icon, 8, 8, "click", 3)
+    wait_until(lambda: set(app.d.search(["--pid", str(app.proc.pid)], visible=True)) - shown,
+               what="the tray menu to open")
+
+
+def check_display_goes(exe, program, edition, opened, log_dir, signal_used):
+    name = f"{opened.__name__}-{signal_used.name}"
+    try:
+        os.remove(os.path.join(log_dir, f"{name}.log"))  # what this run says, not an earlier one
+    except FileNotFoundError:
+        pass
+    with Desktop(tray=edition == 32, log_dir=log_dir) as desk:
+        app = App(desk, exe, log_dir, name=name)
+        try:
+            # Its windows only: the accessibility bus stays with the desktop of the first case.
+            app.wid = app.wait_window(App.TITLE, timeout=20)
+            app.wait_settled(app.wid)
+            opened(app)
+            os.kill(desk.procs["xvfb"].pid, signal_used)
+            wait_until(lambda: not app.running(), timeout=15, what="the program to end once the display went")
+        finally:
+            if app.running():
+                app.kill()
+    code = app.proc.returncode
+    with open(app.log_path, errors="replace") as f:
+        said = [l for l in f.read().splitlines() if l.startswith(program + ":")]
+    assert code == 1, f"{opened.__name__}: exit status {code} (negative: killed by that signal), expected 1"
+    assert said and said[-1].startswith(f"{program}: the display went away"), (
+        f"{opened.__name__}: expected the line '{program}: the display went away ...', got {said}")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--edition", type=int, choices=(16, 32), required=True)
+    ap.add_argument("--exe", required=True)
+    ap.add_argument("--logs", default=None)
+    ap.add_argument("--rounds", type=int, default=2, help="times each case runs (the old crash came now and then)")
+    args = ap.parse_args()
+    if not shutil.which("Xvfb") or not shutil.which("xdotool"):
+        print("SKIP: Xvfb or xdotool is not installed")
+        return SKIP
+    program = os.path.basename(args.exe)
+    log_dir = args.logs or os.path.join(os.path.dirname(os.path.abspath(args.exe)), "display-faults")
+    os.makedirs(log_dir, exist_ok=True)
+    cases = [("no display", lambda: check_no_display(args.exe, program))]
+    opened = [nothing, help_viewer, about_box, popup_menu] + ([tray_menu] if args.edition == 32 else [])
+    for o in opened:
+        for sig in (signal.SIGKILL, signal.SIGTERM):
+            for r in range(args.rounds):
+                cases.append((f"display goes ({sig.name}) with {o.__name__}, round {r + 1}",
+                              lambda o=o, sig=sig: check_display_goes(args.exe, program, args.edition, o,
+                                                                      log_dir, sig)))
+    failed = 0
+    for name, case in cases:
+        try:
+            case()
+            print(f"PASS {name}", flush=True)
+        except Exception:
+            failed += 1
+            print(f"FAIL {name}", flush=True)
+            traceback.print_exc(file=sys.stdout)
+    print(f"{len(cases) - failed} passed, {failed} failed")
+    return 0 if not failed else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
