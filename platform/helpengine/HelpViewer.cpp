@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -100,11 +102,9 @@ class HelpViewerWindow : public QWidget {
     setWindowTitle("Help");
     // Closing help must not end the program, say while its window is in the tray.
     setAttribute(Qt::WA_QuitOnClose, false);
-    // Help is read at length: a size above the program's small dialog font.
-    QFont text = font();
-    text.setPixelSize(13);
-    setFont(text);
-    resize(900, 600);  // wide enough for the odds tables
+    // Help is read at length: in the desktop's own text font, not the
+    // program's small dialog font.
+    setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
     CreateWidgets();
     ConnectWidgets();
   }
@@ -141,6 +141,10 @@ class HelpViewerWindow : public QWidget {
   void Present() {
     if (!placed_) {
       placed_ = true;
+      // Room for the odds tables beside the contents, in lines of this font,
+      // as much of it as the screen has.
+      const QFontMetrics metrics(font());
+      resize(FitOnScreen(this, QSize(metrics.averageCharWidth() * 110, metrics.lineSpacing() * 38)));
       CentreOnScreen(this);
     }
     show();

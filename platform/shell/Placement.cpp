@@ -16,6 +16,13 @@ QPoint CentredFrame(const QRect& screen, const QRect& available, const QSize& ou
   return {x, y};
 }
 
+QSize FitOnScreen(const QWidget* window, const QSize& wanted) {
+  QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return wanted;
+  const QSize room = screen->availableGeometry().size() * 9 / 10;
+  return wanted.boundedTo(room).expandedTo(window->minimumSizeHint().boundedTo(room));
+}
+
 QMargins FrameOf(const QWidget* window) {
   return window && window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
 }

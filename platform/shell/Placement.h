@@ -17,5 +17,10 @@ QPoint CentredFrame(const QRect& screen, const QRect& available, const QSize& ou
 // frame and centred again, once, when its real frame is known.
 void CentreOnScreen(QWidget* window, const QMargins& frameGuess = {});
 
+// `wanted`, made small enough that the window, frame and all, lies within
+// the available area of its screen (a tenth of it is left for a frame not
+// drawn yet).
+QSize FitOnScreen(const QWidget* window, const QSize& wanted);
+
 // The frame the window manager drew round a window; empty before it is framed.
 QMargins FrameOf(const QWidget* window);

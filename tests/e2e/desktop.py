@@ -83,7 +83,9 @@ def _stop_group(proc, grace=3.0):
 class Desktop:
     WIDTH, HEIGHT = 1024, 768
 
-    def __init__(self, tray=False, log_dir=None):
+    def __init__(self, tray=False, log_dir=None, size=None):
+        if size:
+            self.WIDTH, self.HEIGHT = size
         self.want_tray = tray
         self.tmp = tempfile.mkdtemp(prefix="vondrel-e2e-")
         self.log_dir = log_dir or self.tmp

@@ -170,7 +170,7 @@ def frame_rect(app, wid):
 def assert_centred(app, wid, what, tolerance=3):
     fx, fy, fw, fh = frame_rect(app, wid)
     cx, cy = fx + fw / 2, fy + fh / 2
-    sx, sy = Desktop.WIDTH / 2, Desktop.HEIGHT / 2
+    sx, sy = app.d.WIDTH / 2, app.d.HEIGHT / 2
     assert abs(cx - sx) <= tolerance and abs(cy - sy) <= tolerance, (
         f"{what} is not centred: its frame {fw}x{fh} at ({fx},{fy}) has its centre at ({cx},{cy}), "
         f"the screen's is ({sx},{sy})")
@@ -538,6 +538,38 @@ def test_maximize(ctx):
     assert app.wait_exit() == 0
 
 
+def work_area(app):
+    """The screen less what panels keep: x, y, width, height."""
+    return [int(v) for v in re.findall(r"\d+", app.d.xprop_root("_NET_WORKAREA").split("=", 1)[1])[:4]]
+
+
+def assert_within_work_area(app, wid, what):
+    fx, fy, fw, fh = frame_rect(app, wid)
+    ax, ay, aw, ah = work_area(app)
+    assert ax <= fx and ay <= fy and fx + fw <= ax + aw and fy + fh <= ay + ah, (
+        f"{what}: its frame {fw}x{fh} at ({fx},{fy}) leaves the available area {aw}x{ah} at ({ax},{ay})")
+
+
+def test_windows_fit_the_screen(ctx):
+    """Every window of the program lies wholly within the screen's available area."""
+    app = ctx.start()
+    assert_within_work_area(app, app.wid, "the main window")
+    app.key("F1")
+    viewer = app.wait_window(HELP_TITLE)
+    app.wait_settled(viewer)
+    app.shot("help")
+    assert_within_work_area(app, viewer, "the help viewer")
+    app.key("alt+h", "a")  # the viewer may lie over the main window on a small screen
+    box = app.wait_window(ABOUT_TITLE)
+    app.wait_settled(box)
+    app.shot("about")
+    assert_within_work_area(app, box, "the About box")
+    app.key("Return", wid=box)
+    app.wait_no_window(ABOUT_TITLE)
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
 def test_every_way_of_closing(ctx):
     ways = [("Exit speed button", close_by_exit_button), ("File > Exit", close_by_file_exit),
             ("close box (Alt+F4)", close_by_window_manager)]
@@ -751,6 +783,7 @@ def test_right_click_opens_the_popup_menu(ctx):
 BOTH = [test_start_window, test_windows_centred, test_roll_one_die, test_every_roll_command, test_spin_arrows_held_down,
         test_menu_hints_in_status_line, test_hints_command, test_help_contents_and_f1, test_about_box,
         test_about_box_asks_for_no_minimize_or_maximize, test_minimize_with_the_about_box_open, test_maximize,
+        test_windows_fit_the_screen,
         test_every_way_of_closing, test_right_click_opens_the_popup_menu]
 TESTS = {
     16: BOTH + [test_settings_survive_minimize, test_hide_and_show],
@@ -764,6 +797,7 @@ def main():
     ap.add_argument("--exe", required=True)
     ap.add_argument("--shots", required=True, help="folder for the screenshots")
     ap.add_argument("--only", nargs="*", help="names of tests to run")
+    ap.add_argument("--screen", default=None, help="the virtual screen's size, WIDTHxHEIGHT (default 1024x768)")
     args = ap.parse_args()
 
     if not dk.shutil.which("Xvfb") or not dk.shutil.which("xdotool"):
@@ -807,7 +841,8 @@ class Terminated(BaseException):
 
 
 def run_tests(args, tests, ed, log_dir, passed, failed):
-    with Desktop(tray=args.edition == 32, log_dir=log_dir) as desk:
+    size = tuple(int(v) for v in args.screen.split("x")) if args.screen else None
+    with Desktop(tray=args.edition == 32, log_dir=log_dir, size=size) as desk:
         for test in tests:
             ctx = Context(desk, ed, os.path.abspath(args.exe), args.shots, test.__name__)
             started = time.monotonic()
