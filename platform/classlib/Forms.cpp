@@ -301,6 +301,10 @@ int TForm::ShowModal() {
     if (Window()->windowHandle() && owner->Window()->windowHandle())
       Window()->windowHandle()->setTransientParent(owner->Window()->windowHandle());
   }
+  // The focus goes back where it was when the box is gone, also where no
+  // window manager hands it on.
+  const QPointer<QWidget> focusBefore = QApplication::focusWidget();
+  const QPointer<QWidget> activeBefore = QApplication::activeWindow();
   if (Application) Application->ModalShown(this, true);
   Show();
   if (activeControl_) activeControl_->SetFocus();
@@ -309,6 +313,8 @@ int TForm::ShowModal() {
   inModal_ = false;
   modalLoop_ = nullptr;
   Hide();
+  if (activeBefore && activeBefore->isVisible()) activeBefore->activateWindow();
+  if (focusBefore && focusBefore->isVisible()) focusBefore->setFocus(Qt::ActiveWindowFocusReason);
   return modalResult_;
 }
 

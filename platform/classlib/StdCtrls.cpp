@@ -1,6 +1,7 @@
 #include "platform/classlib/StdCtrls.h"
 
 #include <QLabel>
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include "platform/classlib/Forms.h"
@@ -74,7 +75,21 @@ void TLabel::AdjustSize() {
 
 // ----------------------------------------------------------------- TButton
 
-TButton::TButton(TComponent* owner) : TWinControl(owner, new QPushButton) {
+namespace {
+// Enter, on the keypad too, presses the focused button as Space does.
+class PushButton : public QPushButton {
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
+};
+}  // namespace
+
+TButton::TButton(TComponent* owner) : TWinControl(owner, new PushButton) {
   SetTabStop(true);
   QObject::connect(ButtonWidget(), &QPushButton::clicked, ButtonWidget(), [this] { Click(); });
 }

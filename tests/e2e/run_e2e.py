@@ -157,6 +157,10 @@ def help_topic_title(app):
     return text.getText(0, text.characterCount).split("\n", 1)[0]
 
 
+def focused_names(app):
+    return [a.name for a in app.nodes() if a.getState().contains(dk._atspi().STATE_FOCUSED)]
+
+
 def tool_tips(app):
     return [a.name for a in app.nodes("ROLE_TOOL_TIP")]
 
@@ -261,7 +265,9 @@ def test_every_roll_command(ctx):
     ways = [("Roll button", lambda: roll_by_button(app)),
             ("Roll speed button", lambda: client_click(app, SPEED["Roll"])),
             ("Commands > Roll", lambda: app.key("alt+c", "r")),
-            ("Roll button by keyboard", lambda: app.key("space"))]
+            ("Roll button by keyboard", lambda: app.key("space")),
+            ("Enter on the Roll button", lambda: app.key("Return")),
+            ("keypad Enter on the Roll button", lambda: app.key("KP_Enter"))]
     dice = app.dice()
     for name, roll in ways:
         roll()
@@ -362,7 +368,7 @@ def test_help_contents_and_f1(ctx):
              ("F1 on the Roll button", lambda app: app.key("F1"), "The Vondrel window")]
     for name, open_help, topic in cases:
         app = ctx.start()
-        focused = [a.name for a in app.nodes() if a.getState().contains(dk._atspi().STATE_FOCUSED)]
+        focused = focused_names(app)
         assert focused == ["Roll"], f"the Roll button has the focus at start, not {focused}"
         open_help(app)
         viewer = app.wait_window(HELP_TITLE)
@@ -400,6 +406,8 @@ def test_about_box(ctx):
             assert app.running(), f"closing the About box by {close_name} ended the program"
             after = (app.dice(), app.result(), app.settings(), app.geometry())
             assert after == before, f"the About box changed the main window: {before} -> {after}"
+            wait_until(lambda: focused_names(app) == ["Roll"],
+                       what=f"the focus back on the Roll button after {close_name} (now on {focused_names(app)})")
     close_by_file_exit(app)
     assert app.wait_exit() == 0
 

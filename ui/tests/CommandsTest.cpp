@@ -263,6 +263,50 @@ TEST_F(MainWindow, RightClickAnywhereOpensThePopupMenu) {
 
 // --------------------------------------------------------------- About box
 
+// Offscreen, with no window manager to hand the focus back: the control
+// that had it before the box opened has it again once the box is gone.
+TEST_F(MainWindow, TheFocusComesBackToTheMainWindowWhenTheAboutBoxCloses) {
+  ShowMain();
+  form->btnRoll->SetFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), form->btnRoll->Widget());
+  for (const char* way : {"OK", "Enter on OK", "the close box"}) {
+    SCOPED_TRACE(way);
+    QTimer::singleShot(0, [way] {
+      ASSERT_NE(frmZAVCredits, nullptr);
+      QWidget* ok = frmZAVCredits->OKButton->Widget();
+      if (std::string(way) == "OK") QTest::mouseClick(ok, Qt::LeftButton);
+      else if (std::string(way) == "Enter on OK") QTest::keyClick(ok, Qt::Key_Return);
+      else frmZAVCredits->Window()->close();
+    });
+    form->HelpAbout(nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), form->btnRoll->Widget());
+    EXPECT_EQ(QApplication::activeWindow(), form->Window());
+  }
+}
+
+// Enter, the keypad's Enter too, presses the focused button, as Space does.
+TEST_F(MainWindow, EnterOnTheFocusedRollButtonRolls) {
+  ShowMain();
+  form->btnRoll->SetFocus();
+  QApplication::processEvents();
+  const struct {
+    const char* what;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } keys[] = {{"Space", Qt::Key_Space, Qt::NoModifier},
+              {"Enter", Qt::Key_Return, Qt::NoModifier},
+              {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.what);
+    form->Die(1)->SetCaption("?");
+    QTest::keyClick(form->btnRoll->Widget(), k.key, k.modifiers);
+    QApplication::processEvents();
+    EXPECT_NE(form->Die(1)->Caption(), "?") << "no roll";
+  }
+}
+
 TEST_F(MainWindow, AboutShowsAFreshModalBoxEachTimeAndChangesNothing) {
   ShowMain();
   form->spnDiceUpClick(nullptr);
