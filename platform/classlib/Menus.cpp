@@ -1,11 +1,54 @@
 #include "platform/classlib/Menus.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <algorithm>
+#include <functional>
 
 #include "platform/shell/Handles.h"
+
+namespace {
+// Tells the listener what a menu window highlights: the item under the
+// pointer or the keys, and nothing once neither points at an item (the
+// pointer gone off the items, onto the window or a menu title).
+class HighlightWatcher : public QObject {
+ public:
+  HighlightWatcher(QMenu* menu, std::function<TMenuListener*()> listener)
+      : QObject(menu), menu_(menu), listener_(std::move(listener)) {
+    QObject::connect(menu, &QMenu::hovered, this, [this](QAction* action) { Tell(TMenuItem::FromAction(action)); });
+    QObject::connect(menu, &QMenu::aboutToHide, this, [this] {
+      if (TMenuListener* l = listener_()) l->MenuClosed();
+    });
+    menu->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseMove:
+      case QEvent::Leave:
+      case QEvent::HoverLeave:
+        // Once the menu has seen the move: is any item highlighted now?
+        QMetaObject::invokeMethod(this, [this] {
+          if (menu_->isVisible() && !menu_->activeAction()) Tell(nullptr);
+        }, Qt::QueuedConnection);
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  void Tell(TMenuItem* item) {
+    if (TMenuListener* l = listener_()) l->MenuItemHighlighted(item);
+  }
+  QMenu* menu_;
+  std::function<TMenuListener*()> listener_;
+};
+}  // namespace
 
 TMenuItem::TMenuItem(TComponent* owner)
     : TComponent(owner), action_(new QAction), peer_(AllocateHandle<TMenuItem>(this)) {
@@ -82,12 +125,9 @@ QMenu* TMenuItem::SubMenu() {
   if (!subMenu_) {
     subMenu_ = new QMenu;
     // Reported through the menu the item belongs to, found when it is shown.
-    QObject::connect(subMenu_, &QMenu::hovered, subMenu_, [this](QAction* action) {
-      if (TMenu* menu = Menu(); menu && menu->Listener())
-        menu->Listener()->MenuItemHighlighted(TMenuItem::FromAction(action));
-    });
-    QObject::connect(subMenu_, &QMenu::aboutToHide, subMenu_, [this] {
-      if (TMenu* menu = Menu(); menu && menu->Listener()) menu->Listener()->MenuClosed();
+    new HighlightWatcher(subMenu_, [this]() -> TMenuListener* {
+      TMenu* menu = Menu();
+      return menu ? menu->Listener() : nullptr;
     });
     action_->setMenu(subMenu_);
   }
@@ -122,12 +162,7 @@ TMenuListener* TMenu::Listener() const {
 }
 
 void TMenu::Watch(QMenu* menu) {
-  QObject::connect(menu, &QMenu::hovered, menu, [this](QAction* action) {
-    if (TMenuListener* listener = Listener()) listener->MenuItemHighlighted(TMenuItem::FromAction(action));
-  });
-  QObject::connect(menu, &QMenu::aboutToHide, menu, [this] {
-    if (TMenuListener* listener = Listener()) listener->MenuClosed();
-  });
+  new HighlightWatcher(menu, [this] { return Listener(); });
 }
 
 void TMainMenu::AttachTo(QMenuBar* bar) {

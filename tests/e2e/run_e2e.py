@@ -331,6 +331,36 @@ def test_menu_hints_in_status_line(ctx):
     assert app.wait_exit() == 0
 
 
+def centre_on_screen(acc):
+    x, y, w, h = acc.queryComponent().getExtents(dk._atspi().DESKTOP_COORDS)
+    return x + w // 2, y + h // 2
+
+
+def test_menu_hint_clears_off_the_items(ctx):
+    """The status line is blank whenever no item with a hint is highlighted: the pointer
+    off the items, or on a menu title."""
+    app = ctx.start()
+    app.key("alt+c")
+    wait_until(lambda: app.status_line() == "Roll the dice", what="Commands > Roll highlighted")
+    steps = [("onto Hints", lambda: centre_on_screen(menu_item(app, "Hints")), "Turn hints off"),
+             ("off the menu, onto the dice", lambda: app.d.geometry(app.wid)[:2], ""),
+             ("onto Roll", lambda: centre_on_screen(menu_item(app, "Roll")), "Roll the dice"),
+             ("onto the Help title", lambda: centre_on_screen(
+                 [a for a in app.nodes() if a.name == "Help" and a.getRoleName() in ("menu", "menu item")][0]), "")]
+    for what, where, hint in steps:
+        x, y = where()
+        if what.startswith("off"):
+            x, y = x + 100, y + app.mb + 60
+        app.d.xdotool("mousemove", x, y)
+        wait_until(lambda: app.status_line() == hint, what=f"the pointer {what}: status {hint!r}, not {app.status_line()!r}")
+        stays(lambda: app.status_line() == hint, 0.3, f"the status line {hint!r}")
+        app.shot(what.replace(" ", "-").replace(",", ""))
+    app.d.xdotool("key", "Escape", "Escape")
+    wait_until(lambda: app.status_line() == "", what="the menu to close")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
 def test_hints_command(ctx):
     app = ctx.start()
 
@@ -789,7 +819,7 @@ def test_right_click_opens_the_popup_menu(ctx):
 
 
 BOTH = [test_start_window, test_windows_centred, test_roll_one_die, test_every_roll_command, test_spin_arrows_held_down,
-        test_menu_hints_in_status_line, test_hints_command, test_help_contents_and_f1, test_about_box,
+        test_menu_hints_in_status_line, test_menu_hint_clears_off_the_items, test_hints_command, test_help_contents_and_f1, test_about_box,
         test_about_box_asks_for_no_minimize_or_maximize, test_minimize_with_the_about_box_open, test_maximize,
         test_windows_fit_the_screen,
         test_every_way_of_closing, test_right_click_opens_the_popup_menu]
