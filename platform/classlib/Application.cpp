@@ -285,8 +285,8 @@ bool TApplication::HandleF1() {
   QWidget* popup = QApplication::activePopupWidget();
   if (auto* menu = qobject_cast<QMenu*>(popup)) {
     if (const TMenuItem* item = TMenuItem::FromAction(menu->activeAction())) context = MenuItemContext(item);
-    if (flavour_ == TPlatformFlavour::Win16)
-      while (QWidget* open = QApplication::activePopupWidget()) open->close();
+    // The menu closes before the help shows, so it never floats above it.
+    while (QWidget* open = QApplication::activePopupWidget()) open->close();
   } else if (popup) {
     return false;
   } else {

@@ -411,6 +411,36 @@ def test_help_contents_and_f1(ctx):
         assert not app.windows(HELP_TITLE), f"{name}: the help viewer outlived the program"
 
 
+def test_f1_on_a_menu_item(ctx):
+    """F1 on a highlighted item closes the menu first; the help viewer comes to the front
+    with the keyboard focus."""
+    app = ctx.start()
+    for opener in ["alt+c", "menu"]:
+        if opener == "menu":
+            app.key("Menu")  # the keyboard's context-menu key opens the pop-up menu in the 32-bit edition
+            if ctx.ed.bits == 16:
+                app.d.xdotool("key", "Escape")
+                continue
+        else:
+            app.key(opener)
+        mine = lambda: set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+        wait_until(lambda: len(mine()) >= 2, what=f"the menu ({opener}) to open")
+        if opener == "menu":
+            app.d.xdotool("key", "Down")  # the pop-up's first item, Roll
+        app.d.xdotool("key", "F1")
+        viewer = app.wait_window(HELP_TITLE)
+        wait_until(lambda: mine() == {app.wid, viewer}, what=f"only the main window and the help viewer ({opener})")
+        for what, query in [("active", "getactivewindow"), ("focused", "getwindowfocus")]:
+            wait_until(lambda: app.d.xdotool(query, check=False).strip() == str(viewer),
+                       what=f"the help viewer to be the {what} window ({opener})")
+        app.shot(f"f1-{opener}")
+        app.key("alt+F4", wid=viewer)
+        app.wait_no_window(HELP_TITLE)
+        app.activate()
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
 def test_about_box(ctx):
     app = ctx.start()
     roll_by_button(app)
@@ -819,7 +849,7 @@ def test_right_click_opens_the_popup_menu(ctx):
 
 
 BOTH = [test_start_window, test_windows_centred, test_roll_one_die, test_every_roll_command, test_spin_arrows_held_down,
-        test_menu_hints_in_status_line, test_menu_hint_clears_off_the_items, test_hints_command, test_help_contents_and_f1, test_about_box,
+        test_menu_hints_in_status_line, test_menu_hint_clears_off_the_items, test_hints_command, test_help_contents_and_f1, test_f1_on_a_menu_item, test_about_box,
         test_about_box_asks_for_no_minimize_or_maximize, test_minimize_with_the_about_box_open, test_maximize,
         test_windows_fit_the_screen,
         test_every_way_of_closing, test_right_click_opens_the_popup_menu]

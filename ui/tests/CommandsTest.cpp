@@ -227,9 +227,7 @@ TEST_F(MainWindow, F1AsksForTheContextOfTheFocusOrTheHighlightedItem) {
     EXPECT_EQ(help.calls[0].command, HELP_CONTEXT);
     EXPECT_EQ(help.calls[0].data, c.context);
     EXPECT_EQ(help.calls[0].file, kHelpPath);
-    if constexpr (edition::k16) {
-      EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu closes first";
-    }
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu closes first";
     while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
   }
 }
