@@ -15,13 +15,18 @@ class TBitBtn : public TButton {
   // bkOK: the caption "OK", the OK glyph, the default button, modal result mrOk.
   void SetKind(TBitBtnKind kind);
   void SetGlyph(const QImage& strip, int numGlyphs);
+  const QPixmap& Glyph() const { return glyph_; }
+  // Margin: pixels from the left edge to the glyph; -1 centres glyph and
+  // caption together. Spacing: pixels from the glyph to the caption; -1
+  // centres the caption in the room right of the glyph.
   int Margin() const { return margin_; }
-  void SetMargin(int margin) { margin_ = margin; }
+  void SetMargin(int margin);
   int Spacing() const { return spacing_; }
-  void SetSpacing(int spacing) { spacing_ = spacing; }
+  void SetSpacing(int spacing);
 
  private:
   TBitBtnKind kind_ = TBitBtnKind::bkCustom;
+  QPixmap glyph_;
   int margin_ = -1, spacing_ = 4;
 };
 

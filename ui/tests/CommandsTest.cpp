@@ -305,6 +305,48 @@ TEST_F(MainWindow, EnterOnTheFocusedRollButtonRolls) {
   }
 }
 
+// Margin 2: the OK glyph starts 2 pixels from the button's left edge.
+// Spacing -1: the caption is centred in the room right of the glyph.
+TEST_F(MainWindow, TheAboutBoxOkButtonPlacesItsGlyphAndCaptionByMarginAndSpacing) {
+  ShowMain();
+  QTimer::singleShot(0, [] {
+    ASSERT_NE(frmZAVCredits, nullptr);
+    TBitBtn* ok = frmZAVCredits->OKButton;
+    EXPECT_EQ(ok->Margin(), 2);
+    EXPECT_EQ(ok->Spacing(), -1);
+    const QImage shown = ok->Widget()->grab().toImage();
+    const QImage glyph = ok->Glyph().toImage();
+    ASSERT_FALSE(glyph.isNull());
+    // The first column with the check mark's green, in the glyph and on the button.
+    auto green = [](const QColor& c) { return c.alpha() > 0 && c.green() > 100 && c.red() < 80 && c.blue() < 80; };
+    auto dark = [](const QColor& c) { return c.red() < 70 && c.green() < 70 && c.blue() < 70; };
+    auto firstColumn = [](const QImage& image, auto test) {
+      for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+          if (test(QColor::fromRgba(image.pixel(x, y)))) return x;
+      return -1;
+    };
+    auto columnHas = [&](int x, auto test) {
+      for (int y = 0; y < shown.height(); ++y)
+        if (test(QColor(shown.pixel(x, y)))) return true;
+      return false;
+    };
+    const int glyphFirst = firstColumn(glyph, green);
+    ASSERT_GE(glyphFirst, 0);
+    const int shownFirst = firstColumn(shown, green);
+    EXPECT_EQ(shownFirst, 2 + glyphFirst) << "the glyph's first drawn column";
+    const int roomLeft = 2 + glyph.width();
+    int textLeft = roomLeft, textRight = shown.width() - 3;
+    while (textLeft < textRight && !columnHas(textLeft, dark)) ++textLeft;
+    while (textRight > textLeft && !columnHas(textRight, dark)) --textRight;
+    ASSERT_LT(textLeft, textRight) << "no caption drawn";
+    const double textCentre = (textLeft + textRight) / 2.0, roomCentre = (roomLeft + shown.width() - 1) / 2.0;
+    EXPECT_NEAR(textCentre, roomCentre, 2.0) << "the caption in the middle of the room right of the glyph";
+    frmZAVCredits->Close();
+  });
+  form->HelpAbout(nullptr);
+}
+
 TEST_F(MainWindow, AboutShowsAFreshModalBoxEachTimeAndChangesNothing) {
   ShowMain();
   form->spnDiceUpClick(nullptr);
