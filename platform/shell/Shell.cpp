@@ -40,11 +40,37 @@ BOOL Shell_NotifyIconA(DWORD dwMessage, const NOTIFYICONDATAA* lpData) {
 
 // ------------------------------------------------------------------ TQtShell
 
+// Sees the mouse on every window of the program before the window does.
+class TQtShell::MouseWatcher : public QObject {
+ public:
+  explicit MouseWatcher(TQtShell* shell) : shell_(shell) {}
+
+ protected:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+        if (auto* widget = qobject_cast<QWidget*>(target); widget && widget->isWindow())
+          shell_->MouseOnWindow(widget, event);
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  TQtShell* shell_;
+};
+
 TQtShell::TQtShell(std::function<bool()> available) : available_(std::move(available)) {
   if (!available_) available_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
 }
 
 TQtShell::~TQtShell() {
+  if (watcher_ && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(watcher_);
+  delete watcher_;
   for (auto& [key, entry] : entries_) delete entry.icon.data();
 }
 
@@ -78,6 +104,10 @@ BOOL TQtShell::NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) {
   switch (message) {
     case NIM_ADD: {
       if (!QCoreApplication::instance() || !available_() || Lookup(key)) return FALSE;
+      if (!watcher_) {
+        watcher_ = new MouseWatcher(this);
+        QCoreApplication::instance()->installEventFilter(watcher_);
+      }
       Entry& entry = entries_[key];
       entry.icon = new QSystemTrayIcon(QCoreApplication::instance());
       // No context menu here: the program opens its own on the right button.
@@ -85,7 +115,6 @@ BOOL TQtShell::NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) {
                        [this, key](QSystemTrayIcon::ActivationReason reason) { Activated(key, reason); });
       Apply(entry, data);
       entry.icon->show();
-      WatchReleases(key, entry);
       return TRUE;
     }
     case NIM_MODIFY: {
@@ -109,45 +138,29 @@ BOOL TQtShell::NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) {
   }
 }
 
-namespace {
-// Turns button releases (and the double-click) on an icon's window into
-// the shell's mouse messages.
-class ReleaseWatcher : public QObject {
- public:
-  ReleaseWatcher(QObject* parent, std::function<void(UINT)> post) : QObject(parent), post_(std::move(post)) {}
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonRelease) {
-      const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
-      if (button == Qt::LeftButton) post_(WM_LBUTTONUP);
-      if (button == Qt::RightButton) post_(WM_RBUTTONUP);
-    } else if (event->type() == QEvent::MouseButtonDblClick &&
-               static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-      post_(WM_LBUTTONDBLCLK);
+bool TQtShell::MouseOnWindow(QWidget* window, QEvent* event) {
+  const QRect place(window->mapToGlobal(QPoint(0, 0)), window->size());
+  for (auto& [key, entry] : entries_) {
+    if (!entry.icon || !entry.icon->isVisible() || entry.icon->geometry() != place) continue;
+    entry.seenWindow = true;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const Qt::MouseButton button = mouse->button();
+    const bool over = window->rect().contains(mouse->position().toPoint());
+    const Key at = key;  // posting may change the table
+    if (event->type() == QEvent::MouseButtonPress) {
+      entry.pressed = button;
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+      entry.pressed = button;
+      if (button == Qt::LeftButton) Post(at, WM_LBUTTONDBLCLK);
+    } else {  // a release counts over the icon after a press on it, as on any button
+      const bool click = over && entry.pressed == button;
+      entry.pressed = Qt::NoButton;
+      if (click && button == Qt::LeftButton) Post(at, WM_LBUTTONUP);
+      if (click && button == Qt::RightButton) Post(at, WM_RBUTTONUP);
     }
-    return false;
+    return true;
   }
-
- private:
-  std::function<void(UINT)> post_;
-};
-}  // namespace
-
-// On an X11 notification area the icon is a window of Qt's own that
-// reports clicks on the press; its releases are watched here instead.
-void TQtShell::WatchReleases(const Key& key, Entry& entry) {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") != 0) continue;
-    const bool taken = std::any_of(entries_.begin(), entries_.end(), [widget](const auto& e) {
-      return e.second.releaseWatcher && e.second.releaseWatcher->parent() == widget;
-    });
-    if (taken) continue;
-    auto* watcher = new ReleaseWatcher(widget, [this, key](UINT m) { Post(key, m); });
-    widget->installEventFilter(watcher);
-    entry.releaseWatcher = watcher;
-    return;
-  }
+  return false;
 }
 
 void TQtShell::Post(const Key& key, UINT mouseMessage) {
@@ -158,7 +171,8 @@ void TQtShell::Post(const Key& key, UINT mouseMessage) {
 
 void TQtShell::Activated(const Key& key, QSystemTrayIcon::ActivationReason reason) {
   Entry* entry = Lookup(key);
-  if (!entry || entry->releaseWatcher) return;
+  // The icon's own window was seen: its buttons are read there.
+  if (!entry || entry->seenWindow) return;
   switch (reason) {
     case QSystemTrayIcon::Trigger:  // a whole left click
       Post(key, WM_LBUTTONUP);

@@ -4,6 +4,7 @@
 // platform, 32-bit fields throughout, so it can be copied and compared
 // byte for byte.
 #include <QPointer>
+#include <QWidget>
 #include <QSystemTrayIcon>
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +69,14 @@ BOOL Shell_NotifyIconA(DWORD dwMessage, const NOTIFYICONDATAA* lpData);
 // The notification area of the desktop, through QSystemTrayIcon. One icon
 // per (hWnd, uID). The mouse on an icon comes back as uCallbackMessage
 // posted to hWnd, wParam = uID, lParam = the mouse message.
+//
+// Where the desktop shows the icon in a window of the program's own (an
+// X11 notification area), the buttons on that window are watched here: a
+// click is a press and a release over the icon, as on any button, whatever
+// the toolkit reports. The window is known by lying where the icon is
+// (QSystemTrayIcon::geometry), so it is found again when the notification
+// area starts anew and the toolkit makes a new one. Where there is no such
+// window, the toolkit's whole clicks stand for the releases.
 class TQtShell : public TShell {
  public:
   // `available` tells whether the desktop has a notification area.
@@ -87,11 +96,13 @@ class TQtShell : public TShell {
     QPointer<QSystemTrayIcon> icon;
     UINT callbackMessage = 0;
     bool notify = false;  // NIF_MESSAGE given
-    // Watches the icon's own window for button releases, where the desktop
-    // gives us one; without it whole clicks stand for releases.
-    QPointer<QObject> releaseWatcher;
+    // The icon is in a window of ours: its buttons are read there.
+    bool seenWindow = false;
+    Qt::MouseButton pressed = Qt::NoButton;  // pressed over the icon, not yet released
   };
-  void WatchReleases(const Key& key, Entry& entry);
+  class MouseWatcher;
+  // A mouse event on a window of the program; true when it was an icon's.
+  bool MouseOnWindow(QWidget* window, QEvent* event);
   void Post(const Key& key, UINT mouseMessage);
   Entry* Lookup(const Key& key);
   void Apply(Entry& entry, const NOTIFYICONDATAA& data);
@@ -99,6 +110,7 @@ class TQtShell : public TShell {
 
   std::function<bool()> available_;
   std::map<Key, Entry> entries_;
+  MouseWatcher* watcher_ = nullptr;
 };
 
 struct POINT {

@@ -780,6 +780,57 @@ def test_tray_icon_acts_on_release(ctx):
     assert app.wait_exit() == 0
 
 
+def test_tray_click_is_press_and_release_over_the_icon(ctx):
+    """A press on the icon that is released far away is no click, left or right."""
+    app = ctx.start(tray=True)
+    icons = minimize_to_tray(app)
+    shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+    for button in (1, 3):
+        app.d.xdotool("mousemove", "--window", icons[0], 8, 8, "mousedown", button)
+        try:
+            time.sleep(0.2)
+            app.d.xdotool("mousemove", 300, 300)
+            time.sleep(0.2)
+        finally:
+            app.release(button)
+        stays(lambda: not app.d.is_viewable(app.wid)
+              and set(app.d.search(["--pid", str(app.proc.pid)], visible=True)) == shown,
+              0.8, f"nothing after button {button} was pressed on the icon and released away from it")
+    click_tray_icon(app, icons[0], 1)
+    wait_until(lambda: restored(app), what="a real click to restore the window")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+def test_tray_icon_survives_a_new_notification_area(ctx):
+    """The notification area restarts while the program is in it: the new icon acts on
+    the button's release as the first did, and a minimize after that docks again."""
+    app = ctx.start(tray=True)
+    minimize_to_tray(app)
+    ctx.desk.stop_tray()
+    ctx.desk.start_tray()
+    icons = wait_until(lambda: app.d.tray_icons(), timeout=20, what="the icon back in the new notification area")
+    app.shot("new-area")
+    for button, what, happened in [(3, "the tray menu", lambda shown: set(app.d.search(["--pid", str(app.proc.pid)], visible=True)) - shown),
+                                   (1, "the window", lambda shown: app.d.is_viewable(app.wid))]:
+        icons = wait_until(lambda: app.d.tray_icons(), what="the icon")
+        shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+        app.d.xdotool("mousemove", "--window", icons[0], 8, 8, "mousedown", button)
+        try:
+            stays(lambda: not happened(shown), 0.5, f"nothing while button {button} is held on the new icon")
+        finally:
+            app.release(button)
+        wait_until(lambda: happened(shown), what=f"{what} when button {button} comes up on the new icon")
+        if button == 3:
+            app.d.xdotool("key", "Escape")
+    wait_until(lambda: restored(app), what="the window back and no icon left")
+    minimize_to_tray(app)
+    click_tray_icon(app, app.d.tray_icons()[0], 1)
+    wait_until(lambda: restored(app), what="a minimize after the restart to dock again and a click to restore")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
 def test_tray_menu(ctx):
     """Roll restores and rolls, Restore restores, Exit ends the program and takes the icon away."""
     app = ctx.start(tray=True)
@@ -855,7 +906,9 @@ BOTH = [test_start_window, test_windows_centred, test_roll_one_die, test_every_r
         test_every_way_of_closing, test_right_click_opens_the_popup_menu]
 TESTS = {
     16: BOTH + [test_settings_survive_minimize, test_hide_and_show],
-    32: BOTH + [test_tray_left_click_restores, test_tray_menu, test_tray_icon_acts_on_release, test_minimize_without_tray],
+    32: BOTH + [test_tray_left_click_restores, test_tray_menu, test_tray_icon_acts_on_release,
+                test_tray_click_is_press_and_release_over_the_icon, test_tray_icon_survives_a_new_notification_area,
+                test_minimize_without_tray],
 }
 
 
