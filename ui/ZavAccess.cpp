@@ -8,4 +8,5 @@ void TfrmZAV::Loaded() {
   lblDiff->SetAccessibleName("Difficulty");
   spnDice->SetArrowNames("More dice", "Fewer dice");
   spnDiff->SetArrowNames("Higher difficulty", "Lower difficulty");
+  StatusLine->SetStatusBar(true);
 }

@@ -1,5 +1,7 @@
 #include "platform/classlib/ExtCtrls.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 
 // ------------------------------------------------------------------ TPanel
@@ -28,13 +30,43 @@ class PanelWidget : public QWidget {
   TPanel* panel_;
 };
 
-TPanel::TPanel(TComponent* owner) : TWinControl(owner, new PanelWidget(this)) {}
+namespace {
+// What a screen reader is told a panel is: a status bar for one that is, a
+// plain pane otherwise; asked each time, so it follows the panel.
+class PanelAccessible : public QAccessibleWidget {
+ public:
+  explicit PanelAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Pane) {}
+  QAccessible::Role role() const override {
+    auto* panel = dynamic_cast<TPanel*>(TControl::FromWidget(widget()));
+    return panel && panel->IsStatusBar() ? QAccessible::StatusBar : QAccessible::Pane;
+  }
+};
+
+QAccessibleInterface* MakePanelAccessible(const QString&, QObject* object) {
+  auto* widget = dynamic_cast<PanelWidget*>(object);
+  return widget ? new PanelAccessible(widget) : nullptr;
+}
+}  // namespace
+
+TPanel::TPanel(TComponent* owner) : TWinControl(owner, new PanelWidget(this)) {
+  static const bool installed = (QAccessible::installFactory(MakePanelAccessible), true);
+  (void)installed;
+}
 
 void TPanel::SetCaption(const std::string& caption) {
   if (caption == caption_) return;
   caption_ = caption;
-  Widget()->setAccessibleDescription(QString::fromStdString(caption));
+  // Qt tells a screen reader of the change.
+  if (statusBar_) Widget()->setAccessibleName(QString::fromStdString(caption));
+  else Widget()->setAccessibleDescription(QString::fromStdString(caption));
   Widget()->update();
+}
+
+void TPanel::SetStatusBar(bool on) {
+  if (on == statusBar_) return;
+  statusBar_ = on;
+  Widget()->setAccessibleName(on ? QString::fromStdString(caption_) : QString());
+  Widget()->setAccessibleDescription(on ? QString() : QString::fromStdString(caption_));
 }
 
 void TPanel::Changed() { Widget()->update(); }

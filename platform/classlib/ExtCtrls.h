@@ -19,6 +19,10 @@ class TPanel : public TWinControl {
   void SetBevelWidth(int width);
   int BorderWidth() const { return borderWidth_; }
   void SetBorderWidth(int width);
+  // A panel that is a window's status bar is one to a screen reader too:
+  // its caption is its name, and a new caption is a change of name.
+  bool IsStatusBar() const { return statusBar_; }
+  void SetStatusBar(bool on);
 
  protected:
   // Aligned children sit inside the bevels and the border.
@@ -31,6 +35,7 @@ class TPanel : public TWinControl {
   TAlignment alignment_ = TAlignment::taCenter;
   TBevelCut bevelOuter_ = TBevelCut::bvRaised, bevelInner_ = TBevelCut::bvNone;
   int bevelWidth_ = 1, borderWidth_ = 0;
+  bool statusBar_ = false;
 };
 
 class TImage : public TControl {

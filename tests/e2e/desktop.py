@@ -503,12 +503,41 @@ class App:
         return int(self.labelled("Number of dice")), int(self.labelled("Difficulty"))
 
     def status_line(self):
-        """The status line's text: the accessible description of the panel at the bottom."""
+        """The status line's text, as a screen reader reads it: the name of the status bar."""
+        bars = self.nodes("ROLE_STATUS_BAR")
+        assert len(bars) == 1, f"expected one status bar, found {len(bars)}"
+        # With a listener registered the client keeps the name and updates it
+        # from the events, so the events that arrived are taken in first.
+        self.pump_events(0)
+        return bars[0].name
+
+    def listen(self, event_type):
+        """Starts recording accessibility events of this type from the program;
+        returns the list they are added to as (role name, event type, the new
+        value, or the source's name when it arrives)."""
         pyatspi = _atspi()
-        for a in self.nodes("ROLE_FILLER"):
-            if a.childCount == 0 and a.name == "":
-                comp = a.queryComponent()
-                _, _, w, h = comp.getExtents(pyatspi.WINDOW_COORDS)
-                if h == 23 and w == 225:
-                    return a.description
-        raise AssertionError("no status line among the program's panels")
+        seen = []
+
+        def record(event):
+            try:
+                if event.host_application.get_process_id() == self.proc.pid:
+                    data = event.any_data if isinstance(event.any_data, str) else event.source.name
+                    seen.append((event.source.getRoleName(), event.type, data))
+            except Exception:
+                pass
+
+        pyatspi.Registry.registerEventListener(record, event_type)
+        self._listeners = getattr(self, "_listeners", []) + [(record, event_type)]
+        return seen
+
+    def pump_events(self, seconds=0.3):
+        """Lets the recorded accessibility events arrive."""
+        from gi.repository import GLib
+        end = time.monotonic() + seconds
+        context = GLib.MainContext.default()
+        while True:
+            while context.iteration(False):
+                pass
+            if time.monotonic() >= end:
+                return
+            time.sleep(POLL)

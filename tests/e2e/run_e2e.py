@@ -361,6 +361,36 @@ def test_menu_hint_clears_off_the_items(ctx):
     assert app.wait_exit() == 0
 
 
+def test_screen_reader_hears_the_status_line(ctx):
+    """The status line is a status bar whose name is its text, and a new hint reaches
+    a screen reader as a change of that name."""
+    app = ctx.start()
+    bars = app.nodes("ROLE_STATUS_BAR")
+    assert len(bars) == 1, f"one status bar, not {len(bars)} (roles: {sorted(set(a.getRoleName() for a in app.nodes()))})"
+    changes = app.listen("object:property-change:accessible-name")
+    def heard():
+        app.pump_events(0.1)
+        return [d for role, _, d in changes if role == "status bar"]
+
+    app.pump_events(0.3)  # the listener in place before the first key
+    for attempt in range(3):  # a key sent while the bus settles the new listener can go astray
+        app.key("alt+f")
+        try:
+            wait_until(lambda: app.status_line() == "Exit this application", timeout=3,
+                       what="File > Exit's hint as the status bar's name")
+            break
+        except dk.WaitTimeout:
+            if attempt == 2:
+                raise
+            app.d.xdotool("key", "Escape", "Escape")
+    wait_until(lambda: "Exit this application" in heard(), what=f"a name change to the hint (heard {heard()})")
+    app.d.xdotool("key", "Escape", "Escape")
+    wait_until(lambda: app.status_line() == "", what="the status bar's name blank again")
+    wait_until(lambda: heard()[-1:] == [""], what=f"a name change back to blank (heard {heard()})")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
 def test_hints_command(ctx):
     app = ctx.start()
 
@@ -900,7 +930,8 @@ def test_right_click_opens_the_popup_menu(ctx):
 
 
 BOTH = [test_start_window, test_windows_centred, test_roll_one_die, test_every_roll_command, test_spin_arrows_held_down,
-        test_menu_hints_in_status_line, test_menu_hint_clears_off_the_items, test_hints_command, test_help_contents_and_f1, test_f1_on_a_menu_item, test_about_box,
+        test_menu_hints_in_status_line, test_menu_hint_clears_off_the_items,
+        test_screen_reader_hears_the_status_line, test_hints_command, test_help_contents_and_f1, test_f1_on_a_menu_item, test_about_box,
         test_about_box_asks_for_no_minimize_or_maximize, test_minimize_with_the_about_box_open, test_maximize,
         test_windows_fit_the_screen,
         test_every_way_of_closing, test_right_click_opens_the_popup_menu]
