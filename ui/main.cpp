@@ -9,6 +9,9 @@
 int main(int argc, char** argv) {
   const char* program = edition::k16 ? "vondrel16" : "vondrel32";
   WatchDisplay(program);
+  // A desktop theme that draws through GTK loads GTK's accessibility bridge
+  // too, and a screen reader would list a second, empty copy of the program.
+  qputenv("NO_AT_BRIDGE", "1");
   int qtArgc = 1;  // the program takes no command line
   QApplication qt(qtArgc, argv);
   DisplayOpened();

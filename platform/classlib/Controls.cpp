@@ -64,6 +64,7 @@ void TControl::SetParent(TWinControl* parent) {
     widget_->setGeometry(left_, top_, width_, height_);
     parent_->InsertControl(this);
     if (parentFont_) ParentFontChanged(parent_->Font());
+    if (!ownColor_) UpdateTextColor();
     widget_->setVisible(visible_);
     UpdateToolTip();
   }
@@ -119,9 +120,28 @@ void TControl::SetAccessibleName(const std::string& name) {
 }
 
 void TControl::SetColor(TColor color) {
+  ownColor_ = true;
   if (color == color_) return;
   color_ = color;
   ColorChanged();
+  UpdateTextColor();
+}
+
+TColor TControl::BackColor() const {
+  if (!ownColor_ && parent_) return parent_->BackColor();
+  return color_;
+}
+
+void TControl::UpdateTextColor() { WriteTextColor(widget_); }
+
+void TControl::WriteTextColor(QWidget* widget) {
+  const QColor text = TextColorOn(font_.Color, BackColor());
+  QPalette pal = widget->palette();
+  pal.setColor(QPalette::WindowText, text);
+  pal.setColor(QPalette::ButtonText, text);
+  pal.setColor(QPalette::Text, text);
+  widget->setPalette(pal);
+  widget->update();
 }
 
 void TControl::ColorChanged() { widget_->update(); }
@@ -164,12 +184,7 @@ void TControl::ParentFontChanged(const TFont& font) {
 
 void TControl::FontChanged() {
   widget_->setFont(font_.ToQFont());
-  QPalette pal = widget_->palette();
-  pal.setColor(QPalette::WindowText, ToQColor(font_.Color));
-  pal.setColor(QPalette::ButtonText, ToQColor(font_.Color));
-  pal.setColor(QPalette::Text, ToQColor(font_.Color));
-  widget_->setPalette(pal);
-  widget_->update();
+  UpdateTextColor();
 }
 
 void TControl::SetVisible(bool visible) {
@@ -209,6 +224,23 @@ void TWinControl::WndProc(TMessage&) {}
 void TWinControl::FontChanged() {
   TControl::FontChanged();
   for (TControl* child : controls_) child->ParentFontChanged(Font());
+}
+
+// A form's text colour is its client area's: the menu bar above keeps the
+// desktop's.
+void TWinControl::UpdateTextColor() {
+  WriteTextColor(ClientWidget());
+  for (TControl* child : controls_) child->UpdateTextColor();
+}
+
+void TWinControl::SystemColorsChanged() {
+  auto recolour = [](auto& self, TControl* control) -> void {
+    control->ColorChanged();
+    if (auto* windowed = dynamic_cast<TWinControl*>(control))
+      for (TControl* child : windowed->controls_) self(self, child);
+  };
+  recolour(recolour, this);
+  UpdateTextColor();
 }
 
 void TWinControl::UpdateToolTip() {

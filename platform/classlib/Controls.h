@@ -63,6 +63,9 @@ class TControl : public TComponent {
 
   TColor Color() const { return color_; }
   void SetColor(TColor color);
+  // What the control's text is written on: its own colour once it has one,
+  // else what its parent shows. A windowed control fills itself.
+  virtual TColor BackColor() const;
   const TFont& Font() const { return font_; }
   void SetFont(const TFont& font);
   void SetFontName(const std::string& name);
@@ -90,6 +93,9 @@ class TControl : public TComponent {
   // A picture control with no name of its own is named after its hint.
   virtual bool NamedByHint() const { return !IsWindowed(); }
   void ParentFontChanged(const TFont& font);
+  // Writes the text colour into the widget's palette, legible on BackColor().
+  virtual void UpdateTextColor();
+  void WriteTextColor(QWidget* widget);
 
  private:
   friend class TWinControl;
@@ -102,6 +108,7 @@ class TControl : public TComponent {
   int helpContext_ = 0;
   bool showHint_ = false, parentShowHint_ = true;
   TColor color_ = clBtnFace;
+  bool ownColor_ = false;
   TFont font_;
   bool parentFont_ = true;
   bool visible_ = true, enabled_ = true;
@@ -132,6 +139,7 @@ class TWinControl : public TControl, public TMessageTarget {
   void AlignControls();
 
   void Dispatch(TMessage& message) final { WndProc(message); }
+  TColor BackColor() const override { return Color(); }
 
  protected:
   virtual void WndProc(TMessage& message);
@@ -139,6 +147,10 @@ class TWinControl : public TControl, public TMessageTarget {
   virtual QRect AlignRect() const { return ClientWidget()->rect(); }
   void FontChanged() override;
   void UpdateToolTip() override;
+  void UpdateTextColor() override;
+  // The desktop's colours changed: this control and all inside it take
+  // the new ones.
+  void SystemColorsChanged();
 
  private:
   friend class TControl;

@@ -19,7 +19,7 @@ class PanelWidget : public QWidget {
     r.adjust(panel_->BorderWidth(), panel_->BorderWidth(), -panel_->BorderWidth(), -panel_->BorderWidth());
     DrawBevel(p, r, panel_->BevelInner(), panel_->BevelWidth());
     if (!panel_->Caption().empty()) {
-      p.setPen(ToQColor(panel_->Font().Color));
+      p.setPen(TextColorOn(panel_->Font().Color, panel_->Color()));
       p.setFont(font());
       p.drawText(r, ToQtAlignment(panel_->Alignment()) | Qt::AlignVCenter | Qt::TextSingleLine,
                  QString::fromStdString(panel_->Caption()));

@@ -37,6 +37,12 @@ class FormWindow : public QWidget {
     if (event->type() == QEvent::WindowStateChange)
       form_->WindowStateChanged(static_cast<QWindowStateChangeEvent*>(event)->oldState());
   }
+  bool event(QEvent* event) override {
+    const bool handled = QWidget::event(event);
+    // The desktop's theme changed: the system colours with it.
+    if (event->type() == QEvent::ApplicationPaletteChange) form_->SystemColorsChanged();
+    return handled;
+  }
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
     // Checked once the window manager's news of a maximize has arrived too.

@@ -3,14 +3,58 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 #include <map>
 
 #include "platform/shell/Handles.h"
+#include "platform/shell/Legibility.h"
 
-QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor ToQColor(TColor c) {
+  if (c & clSystemColor) {
+    const QPalette palette = QGuiApplication::palette();
+    switch (c) {
+      case clWindow: return palette.color(QPalette::Base);
+      case clWindowText: return palette.color(QPalette::WindowText);
+      case clHighlight: return palette.color(QPalette::Highlight);
+      case clHighlightText: return palette.color(QPalette::HighlightedText);
+      case clBtnFace: return palette.color(QPalette::Window);
+      case clBtnShadow: return palette.color(QPalette::Dark);
+      case clBtnText: return palette.color(QPalette::ButtonText);
+      case clBtnHighlight: return palette.color(QPalette::Light);
+      default: return palette.color(QPalette::Window);
+    }
+  }
+  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+QColor ClassicColor(TColor c) {
+  switch (c) {
+    case clWindow: return QColor(255, 255, 255);
+    case clWindowText: return QColor(0, 0, 0);
+    case clHighlight: return QColor(0, 0, 128);
+    case clHighlightText: return QColor(255, 255, 255);
+    case clBtnShadow: return QColor(128, 128, 128);
+    case clBtnText: return QColor(0, 0, 0);
+    case clBtnHighlight: return QColor(255, 255, 255);
+    default:
+      if (c & clSystemColor) return QColor(192, 192, 192);
+      return ToQColor(c);
+  }
+}
+
+QColor TextColorOn(TColor text, TColor back) {
+  const QColor fore = ToQColor(text);
+  if (!((text | back) & clSystemColor)) return fore;
+  const QColor ground = ToQColor(back);
+  const double now = ContrastRatio(fore, ground);
+  if (now >= kLegibleContrast || now >= ContrastRatio(ClassicColor(text), ClassicColor(back))) return fore;
+  const QColor black(0, 0, 0), white(255, 255, 255);
+  return ContrastRatio(black, ground) >= ContrastRatio(white, ground) ? black : white;
+}
 
 std::optional<TColor> ColorFromName(const std::string& name) {
   static const std::map<std::string, TColor> names = {
@@ -18,7 +62,9 @@ std::optional<TColor> ColorFromName(const std::string& name) {
       {"clOlive", clOlive},     {"clNavy", clNavy},             {"clPurple", clPurple},
       {"clTeal", clTeal},       {"clGray", clGray},             {"clSilver", clSilver},
       {"clRed", clRed},         {"clWhite", clWhite},           {"clBtnFace", clBtnFace},
-      {"clWindowText", clWindowText}, {"clBtnShadow", clBtnShadow}, {"clBtnHighlight", clBtnHighlight}};
+      {"clWindowText", clWindowText}, {"clBtnShadow", clBtnShadow}, {"clBtnHighlight", clBtnHighlight},
+      {"clBtnText", clBtnText},       {"clWindow", clWindow},       {"clHighlight", clHighlight},
+      {"clHighlightText", clHighlightText}};
   auto it = names.find(name);
   if (it == names.end()) return std::nullopt;
   return it->second;

@@ -15,7 +15,9 @@
 class QPainter;
 class QRect;
 
-using TColor = std::uint32_t;  // 0x00BBGGRR
+// 0x00BBGGRR, or a system colour: the high bit and the index of a colour of
+// the running desktop's palette, looked up each time it is used.
+using TColor = std::uint32_t;
 
 inline constexpr TColor clBlack = 0x000000;
 inline constexpr TColor clMaroon = 0x000080;
@@ -28,13 +30,26 @@ inline constexpr TColor clGray = 0x808080;
 inline constexpr TColor clSilver = 0xC0C0C0;
 inline constexpr TColor clRed = 0x0000FF;
 inline constexpr TColor clWhite = 0xFFFFFF;
-// The system colours resolve to the classic desktop scheme.
-inline constexpr TColor clBtnFace = 0xC0C0C0;
-inline constexpr TColor clWindowText = 0x000000;
-inline constexpr TColor clBtnShadow = 0x808080;
-inline constexpr TColor clBtnHighlight = 0xFFFFFF;
+inline constexpr TColor clSystemColor = 0x80000000;
+inline constexpr TColor clWindow = clSystemColor | 5;
+inline constexpr TColor clWindowText = clSystemColor | 8;
+inline constexpr TColor clHighlight = clSystemColor | 13;
+inline constexpr TColor clHighlightText = clSystemColor | 14;
+inline constexpr TColor clBtnFace = clSystemColor | 15;
+inline constexpr TColor clBtnShadow = clSystemColor | 16;
+inline constexpr TColor clBtnText = clSystemColor | 18;
+inline constexpr TColor clBtnHighlight = clSystemColor | 20;
 
+// A fixed colour as it is; a system colour from the desktop's palette now.
 QColor ToQColor(TColor color);
+// A system colour as the classic desktop scheme has it, the one the forms
+// were drawn on; a fixed colour as it is.
+QColor ClassicColor(TColor color);
+// The colour to write text of colour `text` on `back` in. The designed pair,
+// unless a desktop colour in it makes the text harder to read than on the
+// classic scheme and below the legible contrast; then black or white,
+// whichever reads better.
+QColor TextColorOn(TColor text, TColor back);
 std::optional<TColor> ColorFromName(const std::string& name);
 
 struct TFontStyles {

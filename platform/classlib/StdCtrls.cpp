@@ -115,8 +115,8 @@ void TButton::Click() {
   if (OnClick) OnClick(this);
 }
 
-void TButton::FontChanged() {
-  TWinControl::FontChanged();
+void TButton::UpdateTextColor() {
+  TWinControl::UpdateTextColor();
   QPalette pal = Widget()->palette();
   pal.setColor(QPalette::Button, ToQColor(clBtnFace));
   Widget()->setPalette(pal);

@@ -50,9 +50,11 @@ class TButton : public TWinControl {
   // What a user's click does: the modal result, then OnClick.
   virtual void Click();
   QPushButton* ButtonWidget() const;
+  // Button text is written on the button face, whatever the parent shows.
+  TColor BackColor() const override { return clBtnFace; }
 
  protected:
-  void FontChanged() override;
+  void UpdateTextColor() override;
 
  private:
   std::string caption_;

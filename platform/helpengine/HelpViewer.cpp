@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/helpengine/HelpFile.h"
+#include "platform/shell/Legibility.h"
 #include "platform/shell/Placement.h"
 #include "platform/text/TextFile.h"
 
@@ -34,30 +35,31 @@ QString Html(const std::string& text) { return QString::fromStdString(text).toHt
 // Our links only: "topic:<id>"; anything else is no link of ours.
 const char kTopicScheme[] = "topic";
 
-QString ParagraphHtml(const HelpParagraph& paragraph) {
+// Links are written in `link`, a colour that reads on the page's background.
+QString ParagraphHtml(const HelpParagraph& paragraph, const QColor& link) {
   if (paragraph.kind == HelpParagraph::Kind::Preformatted) return "<pre>" + Html(paragraph.spans[0].text) + "</pre>";
   QString html;
   for (const HelpSpan& span : paragraph.spans) {
     if (span.link.empty())
       html += Html(span.text);
     else
-      html += QStringLiteral("<a href=\"%1:%2\">%3</a>").arg(kTopicScheme, Html(span.link), Html(span.text));
+      html += QStringLiteral("<a href=\"%1:%2\" style=\"color: %3\">%4</a>")
+                  .arg(kTopicScheme, Html(span.link), link.name(), Html(span.text));
   }
   return html;
 }
 
 QUrl TopicUrl(const std::string& id) { return QUrl(QString(kTopicScheme) + ":" + QString::fromStdString(id)); }
 
-QString TopicHtml(const HelpTopic& topic) {
+QString TopicHtml(const HelpTopic& topic, const QColor& link) {
   QString html = "<h2>" + Html(topic.title) + "</h2>";
   bool inList = false;
   for (const HelpParagraph& paragraph : topic.body) {
     const bool item = paragraph.kind == HelpParagraph::Kind::Item;
     if (item != inList) html += item ? "<ul>" : "</ul>";
     inList = item;
-    html += item ? "<li>" + ParagraphHtml(paragraph) + "</li>"
-                 : paragraph.kind == HelpParagraph::Kind::Text ? "<p>" + ParagraphHtml(paragraph) + "</p>"
-                                                                 : ParagraphHtml(paragraph);
+    const QString inner = ParagraphHtml(paragraph, link);
+    html += item ? "<li>" + inner + "</li>" : paragraph.kind == HelpParagraph::Kind::Text ? "<p>" + inner + "</p>" : inner;
   }
   if (inList) html += "</ul>";
   return html;
@@ -79,10 +81,19 @@ class TopicBrowser : public QTextBrowser {
     return file_.FindTopic(url.path().toStdString());
   }
 
+  // The desktop's link colour, lightened or darkened until it reads on the
+  // page: some dark themes give one too dim for their own background.
+  QColor LinkColour() const { return LegibleOn(palette().color(QPalette::Link), palette().color(QPalette::Base)); }
+
  protected:
   QVariant loadResource(int type, const QUrl& url) override {
     const HelpTopic* topic = type == QTextDocument::HtmlResource ? TopicAt(url) : nullptr;
-    return topic ? QVariant(TopicHtml(*topic)) : QVariant();
+    return topic ? QVariant(TopicHtml(*topic, LinkColour())) : QVariant();
+  }
+  void changeEvent(QEvent* event) override {
+    QTextBrowser::changeEvent(event);
+    // A new theme: the page again, its links in the new colours.
+    if (event->type() == QEvent::PaletteChange && !source().isEmpty()) reload();
   }
   void doSetSource(const QUrl& url, QTextDocument::ResourceType type) override {
     if (url.isEmpty() || TopicAt(url)) QTextBrowser::doSetSource(url, type);
@@ -215,7 +226,8 @@ class HelpViewerWindow : public QWidget {
     message_->setTextFormat(Qt::PlainText);  // file paths and parse errors are never markup
     message_->setWordWrap(true);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    message_->setStyleSheet("QLabel { background: #fff3c4; border: 1px solid #c9a227; padding: 6px; }");
+    // A note on pale yellow, dark lettered whatever the theme.
+    message_->setStyleSheet("QLabel { background: #fff3c4; color: #000000; border: 1px solid #c9a227; padding: 6px; }");
     message_->hide();
     topicView_ = new TopicBrowser(file_);
     Name(topicView_, "helpTopic", "Help topic");

@@ -316,13 +316,14 @@ class App:
 
     TITLE = "Vondrel 1.5"
 
-    def __init__(self, desktop, exe, shots_dir, name="app"):
+    def __init__(self, desktop, exe, shots_dir, name="app", env=None):
         self.d = desktop
         self.exe = exe
         # The program's own name: its window class and its name on the accessibility bus.
         self.program = os.path.basename(exe)
         self.shots_dir = shots_dir
-        env = dict(desktop.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1", QT_QPA_PLATFORM="xcb")
+        env = dict(desktop.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1", QT_QPA_PLATFORM="xcb",
+                   **(env or {}))
         self.log_path = os.path.join(desktop.log_dir, f"{name}.log")
         log = open(self.log_path, "ab")
         self.proc = subprocess.Popen([exe], env=env, start_new_session=True, stdin=subprocess.DEVNULL,

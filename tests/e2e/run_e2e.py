@@ -63,8 +63,9 @@ def stays(predicate, duration, what):
 class Context:
     """What a test gets: the desktop, the edition and a way to start the program."""
 
-    def __init__(self, desk, edition, exe, shots_root, test_name):
+    def __init__(self, desk, edition, exe, shots_root, test_name, env=None):
         self.desk = desk
+        self.env = env or {}  # what the program's environment adds: a theme, a font resolution
         self.ed = edition
         self.exe = exe
         self.shots = os.path.join(shots_root, test_name)
@@ -73,7 +74,8 @@ class Context:
     def start(self, tray=None):
         if tray is not None and tray != self.desk.tray_running():
             self.desk.start_tray() if tray else self.desk.stop_tray()
-        app = App(self.desk, self.exe, self.shots, name=f"{os.path.basename(self.shots)}-{len(self.apps)}").start()
+        app = App(self.desk, self.exe, self.shots, name=f"{os.path.basename(self.shots)}-{len(self.apps)}",
+                  env=self.env).start()
         self.apps.append(app)
         app.mb = app.menu_bar_height(self.ed.client_height)
         app.activate()
@@ -587,7 +589,7 @@ def drag_bottom_right_corner(app, dx, dy):
         app.release()
 
 
-GREY, TEAL = (192, 192, 192), (0, 128, 128)
+TEAL = (0, 128, 128)
 
 
 def test_maximize(ctx):
@@ -609,9 +611,13 @@ def test_maximize(ctx):
     app.shot("maximized")
     w, h = full
     row = lambda y: app.d.pixels(app.wid, 0, y, w, 1)[0]
-    assert set(row(app.mb + SPEED_BAR_HEIGHT // 2)[300:-2]) == {GREY}, "the speed bar runs the whole width"
+    # The speed bar and status line wear the desktop's button face.
+    bar = row(app.mb + SPEED_BAR_HEIGHT // 2)[300:-2]
+    face = bar[0]
+    assert face != TEAL and set(bar) == {face}, "the speed bar runs the whole width"
     # (Its left half: in the 32-bit runs the tray lies over the bottom right corner.)
-    assert set(row(h - 8)[:w // 2]) <= {GREY, (255, 255, 255), (128, 128, 128)}, "the status line runs along the bottom"
+    status = row(h - 8)[:w // 2]
+    assert status.count(face) > len(status) * 0.9, "the status line runs along the bottom"
     assert set(row(h - 40)[300:]) == {TEAL}, "the form's colour fills the rest"
     assert app.d.pixels(app.wid, ROLL_BUTTON[0], ROLL_BUTTON[1] + app.mb, 1, 1)[0][0] != TEAL, "Roll at its place"
     before = app.dice()
@@ -929,6 +935,106 @@ def test_right_click_opens_the_popup_menu(ctx):
     assert app.wait_exit() == 0
 
 
+# ------------------------------------------------------------ desktop looks
+
+def luminance(rgb):
+    def channel(v):
+        v /= 255
+        return v / 12.92 if v <= 0.03928 else ((v + 0.055) / 1.055) ** 2.4
+    r, g, b = (channel(v) for v in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)))
+    return (lb + 0.05) / (la + 0.05)
+
+
+def ink_on_ground(pixels, saturated=False):
+    """The text colour of a patch of screen and what it is written on: the
+    commonest colour is the ground, the pixel that stands out most from it the
+    ink (the glyphs' cores; their smoothed edges stand out less). With
+    saturated, only coloured pixels count as ink (links among black text)."""
+    flat = [p for row in pixels for p in row]
+    ground = max(set(flat), key=flat.count)
+    inks = [p for p in flat if not saturated or max(p) - min(p) > 60]
+    assert inks, "no ink in the patch"
+    ink = max(inks, key=lambda p: contrast(p, ground))
+    return contrast(ink, ground), ink, ground
+
+
+def screen_patch(app, acc, inset=0, left=0.0, right=1.0):
+    """The pixels of an accessible's box on the screen, less inset pixels all
+    round, from the fraction left to right of its width."""
+    x, y, w, h = acc.queryComponent().getExtents(dk._atspi().DESKTOP_COORDS)
+    x0, x1 = x + int(w * left) + inset, x + int(w * right) - inset
+    return app.d.pixels("root", x0, y + inset, x1 - x0, h - 2 * inset)
+
+
+def hexrgb(rgb):
+    return "#%02x%02x%02x" % rgb
+
+
+def test_texts_legible_in_a_dark_theme(ctx):
+    """Under a dark desktop theme every text drawn in the desktop's colours reads at
+    4.5:1 or better against what it is drawn on, in the main window, the About box and
+    the help viewer, links included. The dice and the result keep their designed colours."""
+    app = ctx.start()
+    find = lambda prefix, role=None, where=None: next(
+        a for a in (where or app).nodes(role) if a.name.startswith(prefix))
+    app.shot("main")
+    patches = [("menu bar", app.nodes("ROLE_MENU_BAR")[0], {}),
+               ("number of dice", find("Number of dice: ", "ROLE_LABEL"), {}),
+               ("difficulty", find("Difficulty: ", "ROLE_LABEL"), {}),
+               ("Roll button", app.find("Roll", "ROLE_PUSH_BUTTON"), {"inset": 5})]
+    measured = [(what, *ink_on_ground(screen_patch(app, acc, **how))) for what, acc, how in patches]
+    assert luminance(measured[0][3]) < 0.1, (
+        f"the menu bar is {hexrgb(measured[0][3])}: no dark theme took effect (is qt6-gtk-platformtheme installed?)")
+    # A hint in the status line, with the Commands menu open.
+    app.key("alt+c")
+    wait_until(lambda: app.status_line() == "Roll the dice", what="Commands > Roll's hint")
+    app.shot("hint")
+    measured.append(("status line", *ink_on_ground(screen_patch(app, app.nodes("ROLE_STATUS_BAR")[0], inset=3))))
+    app.d.xdotool("key", "Escape", "Escape")
+    wait_until(lambda: app.status_line() == "", what="the menu to close")
+    die = ink_on_ground(screen_patch(app, find("Die 1: ", "ROLE_LABEL"), inset=2))
+    assert (die[1], die[2]) == ((128, 0, 0), (0, 0, 0)), f"a die in {hexrgb(die[1])} on {hexrgb(die[2])}"
+
+    client_click(app, SPEED["About"])
+    box = app.wait_window(ABOUT_TITLE)
+    app.wait_settled(box)
+    app.shot("about")
+    about = [a for a in app.nodes("ROLE_LABEL") if a.getState().contains(dk._atspi().STATE_SHOWING)
+             and not a.name.startswith(("Die ", "Result", "Number of dice", "Difficulty"))]
+    assert len(about) >= 3, f"the About box's labels: {[a.name for a in about]}"
+    for label in about:
+        measured.append((f"About: {label.name[:24]}", *ink_on_ground(screen_patch(app, label))))
+    ok = app.find("OK", "ROLE_PUSH_BUTTON")
+    measured.append(("About: OK", *ink_on_ground(screen_patch(app, ok, inset=5, left=0.45))))
+    app.key("Return", wid=box)
+    app.wait_no_window(ABOUT_TITLE)
+
+    app.key("alt+h", "c")
+    viewer = app.wait_window(HELP_TITLE)
+    app.wait_settled(viewer)
+    wait_until(lambda: help_topic_title(app) == "Vondrel Help Contents", what="the contents topic")
+    app.shot("help")
+    page = app.find("Help topic")
+    pixels = screen_patch(app, page, inset=4)
+    measured.append(("help text", *ink_on_ground(pixels)))
+    measured.append(("help links", *ink_on_ground(pixels, saturated=True)))
+
+    for what, ratio, ink, ground in measured:
+        print(f"  contrast {what}: {ratio:.2f}:1 ({hexrgb(ink)} on {hexrgb(ground)})")
+    poor = [f"{what} {ratio:.2f}:1" for what, ratio, _, _ in measured if ratio < 4.5]
+    assert not poor, f"texts below 4.5:1: {', '.join(poor)}"
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+ONLY_WHEN_NAMED = [test_texts_legible_in_a_dark_theme]
+
+
 BOTH = [test_start_window, test_windows_centred, test_roll_one_die, test_every_roll_command, test_spin_arrows_held_down,
         test_menu_hints_in_status_line, test_menu_hint_clears_off_the_items,
         test_screen_reader_hears_the_status_line, test_hints_command, test_help_contents_and_f1, test_f1_on_a_menu_item, test_about_box,
@@ -950,6 +1056,8 @@ def main():
     ap.add_argument("--shots", required=True, help="folder for the screenshots")
     ap.add_argument("--only", nargs="*", help="names of tests to run")
     ap.add_argument("--screen", default=None, help="the virtual screen's size, WIDTHxHEIGHT (default 1024x768)")
+    ap.add_argument("--env", action="append", default=[], metavar="NAME=VALUE",
+                    help="set in the program's environment (a theme, a font resolution)")
     args = ap.parse_args()
 
     if not dk.shutil.which("Xvfb") or not dk.shutil.which("xdotool"):
@@ -974,7 +1082,13 @@ def main():
         raise Terminated()
 
     signal.signal(signal.SIGTERM, on_term)
-    tests = [t for t in TESTS[args.edition] if not args.only or t.__name__ in args.only]
+    # Tests of one desktop's looks run only when named.
+    known = TESTS[args.edition] + [t for t in ONLY_WHEN_NAMED if t not in TESTS[args.edition]]
+    tests = [t for t in known if t.__name__ in args.only] if args.only else TESTS[args.edition]
+    unknown = set(args.only or []) - {t.__name__ for t in known}
+    if unknown:
+        print(f"error: no such tests: {', '.join(sorted(unknown))}")
+        return 1
     ed = Edition(args.edition)
     shutil.rmtree(args.shots, ignore_errors=True)  # no stale screenshots from an earlier run
     passed, failed = [], []
@@ -996,7 +1110,8 @@ def run_tests(args, tests, ed, log_dir, passed, failed):
     size = tuple(int(v) for v in args.screen.split("x")) if args.screen else None
     with Desktop(tray=args.edition == 32, log_dir=log_dir, size=size) as desk:
         for test in tests:
-            ctx = Context(desk, ed, os.path.abspath(args.exe), args.shots, test.__name__)
+            ctx = Context(desk, ed, os.path.abspath(args.exe), args.shots, test.__name__,
+                          env=dict(e.split("=", 1) for e in args.env))
             started = time.monotonic()
             try:
                 test(ctx)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,6 +20,9 @@
 #include <QWidget>
 
 #include <string>
+#include <vector>
+
+#include "platform/shell/Legibility.h"
 
 namespace {
 
@@ -190,6 +195,47 @@ TEST_F(HelpViewer, LinkLeadsToItsTopicAndBackReturns) {
   QTest::mouseClick(back, Qt::LeftButton);
   EXPECT_EQ(engine.CurrentTopicId(), "contents");
   EXPECT_FALSE(back->isEnabled());
+}
+
+// The colours the page's links are drawn in, one per link.
+std::vector<QColor> LinkColours(QTextBrowser* view) {
+  std::vector<QColor> colours;
+  for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+      if (it.fragment().charFormat().isAnchor()) colours.push_back(it.fragment().charFormat().foreground().color());
+  return colours;
+}
+
+TEST_F(HelpViewer, LinksReadOnTheThemesBackground) {
+  const QPalette saved = QApplication::palette();
+  struct Case {
+    const char* theme;
+    QColor base, text, link;
+  } cases[] = {
+      // A dark theme whose own link colour is too dim for its page.
+      {"dark", QColor(0x2d, 0x2d, 0x2d), QColor(0xee, 0xee, 0xec), QColor(0x1b, 0x6a, 0xcb)},
+      {"light", QColor(255, 255, 255), QColor(0, 0, 0), QColor(0, 0, 0xff)},
+  };
+  for (const Case& c : cases) {
+    QPalette palette = saved;
+    palette.setColor(QPalette::Base, c.base);
+    palette.setColor(QPalette::Text, c.text);
+    palette.setColor(QPalette::Link, c.link);
+    QApplication::setPalette(palette);
+    QApplication::processEvents();
+    ASSERT_TRUE(Send(HELP_CONTENTS));
+    auto* view = Find<QTextBrowser>("helpTopic");
+    const std::vector<QColor> links = LinkColours(view);
+    ASSERT_FALSE(links.empty());
+    for (const QColor& link : links) {
+      EXPECT_GE(ContrastRatio(link, c.base), kLegibleContrast) << c.theme << " " << link.name().toStdString();
+      // A theme's link colour that reads already is kept.
+      if (ContrastRatio(c.link, c.base) >= kLegibleContrast) {
+        EXPECT_EQ(link, c.link) << c.theme;
+      }
+    }
+  }
+  QApplication::setPalette(saved);
 }
 
 TEST_F(HelpViewer, OutsideLinksAreIgnored) {
