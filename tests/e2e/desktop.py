@@ -192,13 +192,30 @@ class Desktop:
                              env=self.env, capture_output=True, text=True, timeout=5)
         return out.returncode == 0 and "boolean true" in out.stdout
 
-    def start_tray(self):
-        self._spawn("trayer", ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
-                               "--width", "100", "--heighttype", "pixel", "--height", "28",
-                               "--transparent", "false", "--SetDockType", "true", "--SetPartialStrut", "false"])
-        wait_until(self.tray_owned, timeout=45, what="trayer to own the notification area")
-        self.tray_window = wait_until(lambda: self.search(["--class", "trayer"], visible=True),
-                                      timeout=45, what="trayer's window")[0]
+    def start_tray(self, attempts=3):
+        # trayer has been seen, on a loaded machine, to take the selection and then
+        # never map its window (or to die doing so); such a host is replaced.
+        for attempt in range(1, attempts + 1):
+            self._spawn("trayer", ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+                                   "--width", "100", "--heighttype", "pixel", "--height", "28",
+                                   "--transparent", "false", "--SetDockType", "true", "--SetPartialStrut", "false"])
+            try:
+                wait_until(lambda: self.tray_owned() or not self.tray_running(), timeout=20,
+                           what="trayer to own the notification area")
+                found = wait_until(lambda: self.search(["--class", "trayer"], visible=True)
+                                   or not self.tray_running(), timeout=20, what="trayer's window")
+                if self.tray_running() and found is not True:
+                    self.tray_window = found[0]
+                    return
+                reason = f"trayer ended with code {self.procs['trayer'].returncode}"
+            except WaitTimeout as e:
+                reason = str(e)
+            with open(os.path.join(self.log_dir, "trayer.log"), "a") as log:
+                log.write(f"\n-- attempt {attempt}: {reason}; starting a new trayer\n")
+            _stop_group(self.procs.pop("trayer", None))
+            if attempt == attempts:
+                raise WaitTimeout(f"no working trayer after {attempts} attempts: {reason}")
+            wait_until(lambda: not self.tray_owned(), timeout=10, what="the notification area to close")
 
     def tray_running(self):
         return "trayer" in self.procs and self.procs["trayer"].poll() is None
