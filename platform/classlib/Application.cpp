@@ -53,7 +53,7 @@ TApplication::TApplication(TPlatformFlavour flavour) : TComponent(nullptr), flav
   InstallFontSubstitutes();
   // Menus and tips use the forms' own face, regular: the classic look, and
   // one font family to load rather than two.
-  QApplication::setFont(TFont{}.ToQFont());
+  QApplication::setFont(ScreenFont().ToQFont());
   QApplication::setWindowIcon(MainIcon());
   handle_ = AllocateHWnd(this);
   filter_ = new EventFilter(this);

@@ -80,6 +80,17 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   if (parent_ && align_ != TAlign::alNone) parent_->AlignControls();
 }
 
+void TControl::ChangeScale(int m, int d) {
+  SetBounds(MulDiv(left_, m, d), MulDiv(top_, m, d), MulDiv(width_, m, d), MulDiv(height_, m, d));
+}
+
+void TControl::ScaleFonts(int m, int d) {
+  if (parentFont_) return;  // it follows its parent's
+  TFont f = font_;
+  f.Height = MulDiv(f.Height, m, d);
+  SetFont(f);
+}
+
 void TControl::SetAlign(TAlign align) {
   if (align == align_) return;
   align_ = align;
@@ -241,6 +252,16 @@ void TWinControl::SystemColorsChanged() {
   };
   recolour(recolour, this);
   UpdateTextColor();
+}
+
+void TWinControl::ChangeScale(int m, int d) {
+  TControl::ChangeScale(m, d);
+  for (TControl* child : controls_) child->ChangeScale(m, d);
+}
+
+void TWinControl::ScaleFonts(int m, int d) {
+  TControl::ScaleFonts(m, d);
+  for (TControl* child : controls_) child->ScaleFonts(m, d);
 }
 
 void TWinControl::UpdateToolTip() {

@@ -81,6 +81,12 @@ class TControl : public TComponent {
 
   virtual bool IsWindowed() const { return false; }
 
+  // Places and sizes the control at m/d times the laid-out ones.
+  virtual void ChangeScale(int m, int d);
+  // Font heights at m/d times the laid-out ones, where the control has a
+  // font of its own.
+  virtual void ScaleFonts(int m, int d);
+
   // What a screen reader calls the control. A label with a name reads it
   // before its caption ("Die 3: 7").
   const std::string& AccessibleName() const { return accessibleName_; }
@@ -140,6 +146,8 @@ class TWinControl : public TControl, public TMessageTarget {
 
   void Dispatch(TMessage& message) final { WndProc(message); }
   TColor BackColor() const override { return Color(); }
+  void ChangeScale(int m, int d) override;
+  void ScaleFonts(int m, int d) override;
 
  protected:
   virtual void WndProc(TMessage& message);

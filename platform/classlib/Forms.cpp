@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QMenuBar>
 #include <QWindow>
 #include <algorithm>
@@ -92,6 +93,7 @@ bool TForm::Load(ReadError& error) {
   const bool built = BuildForm(target, description, source, error);
   loading_ = false;
   if (!built) return false;
+  ScaleToScreen();
   UpdateWindowSize();
   Loaded();
   if (OnCreate) OnCreate(this);
@@ -121,7 +123,29 @@ void TForm::SetClientHeight(int height) {
   DesignedSizeChanged();
 }
 
-void TForm::SetHeight(int height) { SetClientHeight(std::max(0, height - kDesignedNonClientHeight)); }
+int TForm::Height() const { return MulDiv(clientHeight_, scaleD_, scaleM_) + kDesignedNonClientHeight; }
+
+void TForm::SetHeight(int height) { SetClientHeight(Scaled(std::max(0, height - kDesignedNonClientHeight))); }
+
+// As the class library did: the fonts' pixel heights go with the screen's
+// resolution, the places and sizes with the height of the form font's line.
+// On the resolution laid out for, nothing moves.
+void TForm::ScaleToScreen() {
+  const int ppi = ScreenPixelsPerInch();
+  if (pixelsPerInch_ <= 0 || textHeight_ <= 0 || ppi == pixelsPerInch_) return;
+  ScaleFonts(ppi, pixelsPerInch_);
+  const int textHeight = QFontMetrics(Font().ToQFont()).height();
+  if (textHeight == textHeight_) return;
+  ChangeScale(textHeight, textHeight_);
+  scaleM_ = textHeight;
+  scaleD_ = textHeight_;
+}
+
+void TForm::ChangeScale(int m, int d) {
+  SetClientWidth(MulDiv(clientWidth_, m, d));
+  SetClientHeight(MulDiv(clientHeight_, m, d));
+  for (TControl* child : Controls()) child->ChangeScale(m, d);
+}
 
 void TForm::SetBorderStyle(TFormBorderStyle style) {
   borderStyle_ = style;
@@ -143,7 +167,7 @@ void TForm::SetMenu(TMainMenu* menu) {
     menuBar_ = new QMenuBar(Window());
     menuBar_->setNativeMenuBar(false);
     // The menu bar is the desktop's, not the form's: it keeps the regular face.
-    menuBar_->setFont(TFont{}.ToQFont());
+    menuBar_->setFont(ScreenFont().ToQFont());
   }
   menu->AttachTo(menuBar_);
   UpdateWindowSize();
@@ -327,7 +351,7 @@ int TForm::ShowModal() {
 // ------------------------------------------------------------- class table
 
 void RegisterFormClass() {
-  // The designed place and resolution; a centred form ignores the place.
+  // The designed place; a centred form ignores it.
   auto ignoredInt = [](TForm&, const FormValue& v, BuildContext& ctx) {
     int n = 0;
     return FormValueReader<int>::Read(v, ctx, n);
@@ -344,8 +368,8 @@ void RegisterFormClass() {
       .Property("ClientHeight", &TForm::SetClientHeight)
       .Custom<TForm>("Left", ignoredInt)
       .Custom<TForm>("Top", ignoredInt)
-      .Custom<TForm>("PixelsPerInch", ignoredInt)
-      .Custom<TForm>("TextHeight", ignoredInt)
+      .Property("PixelsPerInch", &TForm::SetPixelsPerInch)
+      .Property("TextHeight", &TForm::SetTextHeight)
       .Custom<TForm>("HorzScrollBar.Visible", noScrollBar)
       .Custom<TForm>("VertScrollBar.Visible", noScrollBar)
       .Property("BorderStyle", &TForm::SetBorderStyle)

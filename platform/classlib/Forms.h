@@ -37,9 +37,20 @@ class TForm : public TWinControl {
   int ClientHeight() const { return clientHeight_; }
   void SetClientWidth(int width);
   void SetClientHeight(int height);
-  // The outer height, as laid out: client height plus the designed frame.
-  int Height() const { return clientHeight_ + kDesignedNonClientHeight; }
+  // The outer height as laid out, client height plus the designed frame,
+  // in the pixels of the display the form was laid out for, whatever the
+  // scale it is shown at.
+  int Height() const;
   void SetHeight(int height) override;
+  // The resolution and the height of a line of the form's font it was laid
+  // out with (96 and 13 by default). On a desktop of another resolution the
+  // fonts grow with it and the layout with the fonts' lines.
+  void SetPixelsPerInch(int ppi) { pixelsPerInch_ = ppi; }
+  void SetTextHeight(int height) { textHeight_ = height; }
+  // A distance laid out for the designed display, at the scale shown.
+  int Scaled(int designed) const { return MulDiv(designed, scaleM_, scaleD_); }
+  // A form keeps its place; its client area and everything on it scale.
+  void ChangeScale(int m, int d) override;
   TFormBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TFormBorderStyle style);
   TPosition Position() const { return position_; }
@@ -90,9 +101,12 @@ class TForm : public TWinControl {
   void SizeChangedByOthers();
   void PlaceOnScreen();
   void WindowStateChanged(Qt::WindowStates old);
+  void ScaleToScreen();
 
   std::string caption_;
   int clientWidth_ = 0, clientHeight_ = 0;
+  int pixelsPerInch_ = 96, textHeight_ = 13;
+  int scaleM_ = 1, scaleD_ = 1;
   TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
   TPosition position_ = TPosition::poDesigned;
   bool formVisible_ = false, shownBefore_ = false;

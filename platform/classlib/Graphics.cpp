@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <map>
 
 #include "platform/shell/Handles.h"
@@ -79,6 +80,26 @@ QFont TFont::ToQFont() const {
   f.setUnderline(Style.underline);
   f.setStrikeOut(Style.strikeOut);
   return f;
+}
+
+int MulDiv(int n, int numerator, int denominator) {
+  if (denominator == 0) return n;
+  const long long product = static_cast<long long>(n) * numerator;
+  const long long p = product < 0 ? -product : product;
+  const long long d = denominator < 0 ? -static_cast<long long>(denominator) : denominator;
+  const long long quotient = (p + d / 2) / d;  // halves away from zero
+  return static_cast<int>((product < 0) != (denominator < 0) ? -quotient : quotient);
+}
+
+int ScreenPixelsPerInch() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? qRound(screen->logicalDotsPerInch()) : 96;
+}
+
+TFont ScreenFont() {
+  TFont font;
+  font.Height = MulDiv(font.Height, ScreenPixelsPerInch(), 96);
+  return font;
 }
 
 void InstallFontSubstitutes() {

@@ -66,6 +66,14 @@ struct TFont {
   QFont ToQFont() const;
 };
 
+// n * numerator / denominator, rounded to the nearest whole number.
+int MulDiv(int n, int numerator, int denominator);
+// The resolution the desktop sets text at, in dots per inch: 96 unless the
+// desktop asks for larger fonts without scaling the whole screen.
+int ScreenPixelsPerInch();
+// The forms' regular face at the screen's resolution: what menus and tips use.
+TFont ScreenFont();
+
 // Maps the fonts the forms name to installed, metric-compatible ones.
 void InstallFontSubstitutes();
 

@@ -406,9 +406,6 @@ class App:
     def geometry(self, wid=None):
         return self.d.geometry(wid or self.wid)
 
-    def menu_bar_height(self, client_height):
-        return self.geometry()[3] - client_height
-
     # ------------------------------------------------------------ input
 
     def activate(self, wid=None):

@@ -77,7 +77,11 @@ class Context:
         app = App(self.desk, self.exe, self.shots, name=f"{os.path.basename(self.shots)}-{len(self.apps)}",
                   env=self.env).start()
         self.apps.append(app)
-        app.mb = app.menu_bar_height(self.ed.client_height)
+        # Designed points are at 96 dpi; with larger desktop fonts the window
+        # and everything in it grow by the same factor.
+        width, height = app.geometry()[2:]
+        app.scale = width / 225
+        app.mb = height - round(self.ed.client_height * app.scale)
         app.activate()
         return app
 
@@ -91,8 +95,13 @@ class Context:
 
 # ------------------------------------------------------------------ helpers
 
+def client_point(app, point):
+    """A point of the client area as designed, in the window at the scale shown."""
+    return round(point[0] * app.scale), round(point[1] * app.scale) + app.mb
+
+
 def client_click(app, point, button=1):
-    app.click(point[0], point[1] + app.mb, button)
+    app.click(*client_point(app, point), button)
 
 
 def roll_by_button(app):
@@ -114,8 +123,7 @@ def faces_of(dice, num):
 
 def hold_arrow(app, arrow, setting_index, bound):
     """Holds a spin arrow down until the setting reaches its bound, then checks it stays there."""
-    x, y = SPIN[arrow]
-    app.press(x, y + app.mb)
+    app.press(*client_point(app, SPIN[arrow]))
     try:
         wait_until(lambda: app.settings()[setting_index] == bound, timeout=15,
                    what=f"{arrow} held down to run the setting to {bound}")
@@ -480,7 +488,12 @@ def test_about_box(ctx):
     before = (app.dice(), app.result(), app.settings(), app.geometry())
     opens = [("About speed button", lambda: client_click(app, SPEED["About"])),
              ("Help > About...", lambda: app.key("alt+h", "a"))]
-    closes = [("OK button", lambda box: app.click(111 + 38, 234 + 13, wid=box)),
+    def click_ok(box):
+        # The box scales with its own font, which may grow otherwise than the main window's.
+        w, h = app.geometry(box)[2:]
+        app.click(round((111 + 38) * w / 298), round((234 + 13) * h / 265), wid=box)
+
+    closes = [("OK button", click_ok),
               ("Enter on OK", lambda box: app.key("Return", wid=box)),
               ("close box", lambda box: app.key("alt+F4", wid=box))]
     for open_name, open_box in opens:
@@ -489,7 +502,11 @@ def test_about_box(ctx):
             box = app.wait_window(ABOUT_TITLE)
             app.wait_settled(box)
             x, y, w, h = app.geometry(box)
-            assert (w, h) == (298, 265), f"About box inside {w}x{h}, designed 298x265"
+            if app.scale == 1:
+                assert (w, h) == (298, 265), f"About box inside {w}x{h}, designed 298x265"
+            else:  # grown with its font, in proportion
+                assert w > 298 and h > 265 and abs(w / h - 298 / 265) < 0.02, (
+                    f"About box inside {w}x{h}, designed 298x265, on a desktop of larger fonts")
             ok = app.find("OK", "ROLE_PUSH_BUTTON")
             assert ok is not None and ok.getState().contains(dk._atspi().STATE_FOCUSED), "OK has the focus"
             app.shot(f"{open_name}-{close_name}".replace(" ", "-"))
@@ -706,8 +723,12 @@ def test_settings_survive_minimize(ctx):
 
 # ------------------------------------------------------------------ 16-bit edition
 
+def speed_bar_height(app):
+    return round(SPEED_BAR_HEIGHT * app.scale)
+
+
 def speed_bar_pixels(app):
-    return app.d.pixels(app.wid, 0, app.mb, 225, SPEED_BAR_HEIGHT)
+    return app.d.pixels(app.wid, 0, app.mb, app.geometry()[2], speed_bar_height(app))
 
 
 def test_hide_and_show(ctx):
@@ -722,18 +743,22 @@ def test_hide_and_show(ctx):
                    ("Roll speed button", lambda: client_click(app, SPEED["Roll"]))]
     for name, unfold in unfold_ways:
         app.key("alt+c", "h")
-        wait_until(lambda: app.geometry()[3] == app.mb + SPEED_BAR_HEIGHT,
-                   what=f"the window folded to the menu bar and {SPEED_BAR_HEIGHT} rows")
+        # (Within a pixel: a scaled height rounds.)
+        wait_until(lambda: abs(app.geometry()[3] - app.mb - speed_bar_height(app)) <= 1,
+                   what=f"the window folded to the menu bar and {speed_bar_height(app)} rows")
         app.wait_settled(app.wid)
         app.shot(f"folded-before-{name.replace(' ', '-')}", wid=app.wid)
         # The whole speed bar, its four buttons and the bottom edge of its bevel, is on screen unchanged.
-        assert speed_bar_pixels(app) == bar_unfolded, "the folded window cuts or covers the speed bar"
+        # (At a fractional scale the window may end half a row short of the bar's last row.)
+        rows = min(speed_bar_height(app), app.geometry()[3] - app.mb)
+        assert rows >= speed_bar_height(app) - 1 and speed_bar_pixels(app)[:rows] == bar_unfolded[:rows], (
+            "the folded window cuts or covers the speed bar")
         assert menu_item(app, "Show") is not None
         app.key("alt+c", "Down", "Down")
         wait_until(lambda: app.status_line() == "Show the Dice", what="the Show item's hint")
         app.d.xdotool("key", "Escape", "Escape")
         unfold()
-        wait_until(lambda: app.geometry()[3] == full_h, what=f"{name} to unfold the window")
+        wait_until(lambda: abs(app.geometry()[3] - full_h) <= (app.scale != 1), what=f"{name} to unfold the window")
         app.wait_settled(app.wid)
         app.shot(f"unfolded-by-{name.replace(' ', '-')}", wid=app.wid)
         assert menu_item(app, "Hide") is not None

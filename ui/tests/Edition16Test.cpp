@@ -129,3 +129,22 @@ TEST_F(MainWindow, SettingsAreResetWhenTheWindowIsFirstShown) {
   EXPECT_EQ(engine::NumDice, 1);
   EXPECT_EQ(engine::Difficulty, 2);
 }
+
+// Folded at any font size, the window shows its speed bar whole and nothing
+// below it; unfolded, the status line is back at the bottom.
+TEST_F(Layout, TheFoldFitsTheSpeedBar) {
+  ShowMain();
+  const QSize unfolded = form->ClientWidget()->size();
+  form->popHideClick(nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(form->ClientWidget()->height(), form->SpeedBar->Widget()->height());
+  EXPECT_EQ(form->ClientWidget()->width(), unfolded.width());
+  for (TSpeedButton* b : {form->sbtnExit, form->sbtnRoll, form->sbtnHelp, form->sbtnAbout}) {
+    const QRect inClient(b->Widget()->mapTo(form->ClientWidget(), QPoint(0, 0)), b->Widget()->size());
+    EXPECT_TRUE(form->ClientWidget()->rect().contains(inClient)) << b->Name();
+  }
+  form->popHideClick(nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(form->ClientWidget()->size(), unfolded);
+  EXPECT_EQ(form->StatusLine->Widget()->geometry().bottom(), unfolded.height() - 1);
+}

@@ -81,3 +81,7 @@ class MainWindow : public ::testing::Test {
  private:
   std::unique_ptr<TApplication> app_;
 };
+
+// Where the controls lie and whether their texts fit: run at the designed
+// resolution and again with large desktop fonts.
+class Layout : public MainWindow {};
