@@ -9,6 +9,7 @@
 #include <QSessionManager>
 #include <QToolTip>
 
+#include "platform/classlib/Accessibility.h"
 #include "platform/classlib/Buttons.h"
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/Spin.h"
@@ -50,6 +51,7 @@ class TApplication::EventFilter : public QObject {
 TApplication::TApplication(TPlatformFlavour flavour) : TComponent(nullptr), flavour_(flavour) {
   Application = this;
   RegisterClassLibrary();
+  InstallAccessibility();
   InstallFontSubstitutes();
   // Menus and tips use the forms' own face, regular: the classic look, and
   // one font family to load rather than two.

@@ -1,7 +1,5 @@
 #include "platform/classlib/ExtCtrls.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QPainter>
 
 // ------------------------------------------------------------------ TPanel
@@ -30,28 +28,7 @@ class PanelWidget : public QWidget {
   TPanel* panel_;
 };
 
-namespace {
-// What a screen reader is told a panel is: a status bar for one that is, a
-// plain pane otherwise; asked each time, so it follows the panel.
-class PanelAccessible : public QAccessibleWidget {
- public:
-  explicit PanelAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Pane) {}
-  QAccessible::Role role() const override {
-    auto* panel = dynamic_cast<TPanel*>(TControl::FromWidget(widget()));
-    return panel && panel->IsStatusBar() ? QAccessible::StatusBar : QAccessible::Pane;
-  }
-};
-
-QAccessibleInterface* MakePanelAccessible(const QString&, QObject* object) {
-  auto* widget = dynamic_cast<PanelWidget*>(object);
-  return widget ? new PanelAccessible(widget) : nullptr;
-}
-}  // namespace
-
-TPanel::TPanel(TComponent* owner) : TWinControl(owner, new PanelWidget(this)) {
-  static const bool installed = (QAccessible::installFactory(MakePanelAccessible), true);
-  (void)installed;
-}
+TPanel::TPanel(TComponent* owner) : TWinControl(owner, new PanelWidget(this)) {}
 
 void TPanel::SetCaption(const std::string& caption) {
   if (caption == caption_) return;

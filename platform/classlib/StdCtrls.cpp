@@ -1,5 +1,6 @@
 #include "platform/classlib/StdCtrls.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -21,11 +22,19 @@ TLabel::TLabel(TComponent* owner) : TControl(owner, new QLabel) {
 QLabel* TLabel::LabelWidget() const { return static_cast<QLabel*>(Widget()); }
 
 void TLabel::SetCaption(const std::string& caption) {
-  if (caption == caption_) return;
-  caption_ = caption;
-  LabelWidget()->setText(QString::fromStdString(caption));
-  UpdateAccessibleName();
-  AdjustSize();
+  const QString old = LabelWidget()->text();
+  if (caption != caption_) {
+    caption_ = caption;
+    LabelWidget()->setText(QString::fromStdString(caption));
+    UpdateAccessibleName();
+    AdjustSize();
+  } else if (!live_) {
+    return;
+  }
+  if (live_ && QAccessible::isActive()) {
+    QAccessibleTextUpdateEvent event(Widget(), 0, old, LabelWidget()->text());
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 void TLabel::SetAccessibleName(const std::string& name) {

@@ -22,6 +22,10 @@ class TLabel : public TControl {
   void SetFocusControl(TWinControl* control) { focusControl_ = control; }
   QLabel* LabelWidget() const;
   void SetAccessibleName(const std::string& name) override;
+  // A live label tells a screen reader of every caption it is given, the
+  // same one again too, as a change of its text: the news of the moment.
+  bool Live() const { return live_; }
+  void SetLive(bool on) { live_ = on; }
 
  protected:
   void FontChanged() override;
@@ -33,7 +37,7 @@ class TLabel : public TControl {
   void UpdateAccessibleName();
   std::string caption_;
   TAlignment alignment_ = TAlignment::taLeftJustify;
-  bool autoSize_ = true, wordWrap_ = false;
+  bool autoSize_ = true, wordWrap_ = false, live_ = false;
   TWinControl* focusControl_ = nullptr;
 };
 

@@ -221,7 +221,7 @@ def test_start_window(ctx):
     x, y, w, h = app.geometry()
     menu_bars = [a for a in app.nodes("ROLE_MENU_BAR")]
     assert len(menu_bars) == 1, "expected one menu bar"
-    bar_h = menu_bars[0].queryComponent().getExtents(dk._atspi().WINDOW_COORDS)[3]
+    bar_h = menu_bars[0].queryComponent().getExtents(dk._atspi().DESKTOP_COORDS)[3]
     assert bar_h > 10, f"menu bar of {bar_h} pixels"
     assert (w, h - bar_h) == (225, ctx.ed.client_height), (
         f"client area {w}x{h - bar_h} below a {bar_h}-pixel menu bar; designed 225x{ctx.ed.client_height}")
@@ -399,6 +399,54 @@ def test_screen_reader_hears_the_status_line(ctx):
     wait_until(lambda: heard()[-1:] == [""], what=f"a name change back to blank (heard {heard()})")
     close_by_file_exit(app)
     assert app.wait_exit() == 0
+
+
+def test_screen_reader_reads_in_order_and_hears_each_result(ctx):
+    """The window is a frame whose controls come in the order a sighted reader meets
+    them, and each roll's result reaches a screen reader once, as new text."""
+    app = ctx.start()
+    frames = app.nodes("ROLE_FRAME")
+    assert [f.name for f in frames] == [App.TITLE], (
+        f"the main window as a frame named {App.TITLE!r}: frames {[f.name for f in frames]}, "
+        f"top level {[(a.getRoleName(), a.name) for a in app.nodes()[1:2]]}")
+    wanted = ("push button", "label", "status bar")
+    order = [a for a in app.nodes() if a.getRoleName() in wanted
+             and not any(p.getRoleName() == "menu bar" for p in ancestors(a))]
+    names = [a.name if a.getRoleName() != "status bar" else "<status line>" for a in order]
+    # The speed bar first, its buttons as they lie from left to right.
+    speed = names[:4]
+    lefts = [order[i].queryComponent().getExtents(dk._atspi().DESKTOP_COORDS)[0] for i in range(4)]
+    assert speed == ["Exit", "Roll", "Help Contents", "About"] and lefts == sorted(lefts), (
+        f"the speed bar reads {speed} at {lefts}")
+    rest = names[4:]
+    expected = ([f"Die {i}: X" for i in range(1, 11)] + ["Result: Vondrel", "Roll"]
+                + ["More dice", "Fewer dice", "Number of dice: 1", "Higher difficulty", "Lower difficulty",
+                   "Difficulty: 2", "<status line>"])
+    assert rest == expected, f"reading order {rest}"
+
+    heard = app.listen("object:text-changed:insert")
+    app.pump_events(0.3)
+    step_arrow(app, "More dice", 0)  # two dice: a new result may repeat the last
+    results = []
+    for roll in range(1, 6):
+        app.key("alt+c", "r")
+        wait_until(lambda: (app.pump_events(0.1), len([h for h in heard if h[0] == "label"]))[1] >= roll,
+                   what=f"roll {roll}'s result to be heard (heard {heard})")
+        results.append(app.result())
+    app.pump_events(0.5)
+    told = [data for role, _, data in heard if role == "label"]
+    assert told == results, f"results heard {told}, shown {results}: each once, as it comes"
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+def ancestors(acc):
+    out = []
+    p = acc.parent
+    while p is not None and p.getRoleName() != "application":
+        out.append(p)
+        p = p.parent
+    return out
 
 
 def test_hints_command(ctx):
@@ -1062,7 +1110,8 @@ ONLY_WHEN_NAMED = [test_texts_legible_in_a_dark_theme]
 
 BOTH = [test_start_window, test_windows_centred, test_roll_one_die, test_every_roll_command, test_spin_arrows_held_down,
         test_menu_hints_in_status_line, test_menu_hint_clears_off_the_items,
-        test_screen_reader_hears_the_status_line, test_hints_command, test_help_contents_and_f1, test_f1_on_a_menu_item, test_about_box,
+        test_screen_reader_hears_the_status_line, test_screen_reader_reads_in_order_and_hears_each_result,
+        test_hints_command, test_help_contents_and_f1, test_f1_on_a_menu_item, test_about_box,
         test_about_box_asks_for_no_minimize_or_maximize, test_minimize_with_the_about_box_open, test_maximize,
         test_windows_fit_the_screen,
         test_every_way_of_closing, test_right_click_opens_the_popup_menu]
