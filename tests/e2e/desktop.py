@@ -137,6 +137,18 @@ class Desktop:
         return data.split(b"\n", 1)[0].decode().strip()
 
     def start(self):
+        self.env = self._private_env()
+        self.start_display()
+        self.start_buses()
+        self.start_window_manager()
+        if self.want_tray:
+            self.start_tray()
+        # Point this process at the private desktop before pyatspi loads.
+        for k in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
+            if k in self.env:
+                os.environ[k] = self.env[k]
+
+    def _private_env(self):
         env = {k: v for k, v in os.environ.items()
                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
                             "XAUTHORITY", "SESSION_MANAGER", "QT_QPA_PLATFORM")}
@@ -146,8 +158,9 @@ class Desktop:
         env["HOME"] = os.path.join(self.tmp, "home")
         os.makedirs(env["HOME"])
         env["NO_AT_BRIDGE"] = "0"
-        self.env = env
+        return env
 
+    def start_display(self):
         # Xvfb picks a free display and writes its number to the pipe.
         r, w = os.pipe()
         xvfb = self._spawn("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0",
@@ -159,31 +172,25 @@ class Desktop:
         finally:
             os.close(r)
         self.display = f":{number}"
-        env["DISPLAY"] = self.display
+        self.env["DISPLAY"] = self.display
 
-        # Session bus; its address comes back on the pipe.
+    def start_buses(self):
+        """The session bus (its address comes back on a pipe) and the accessibility
+        bus, which the programs and pyatspi find through it."""
         r, w = os.pipe()
         dbus = self._spawn("dbus", ["dbus-daemon", "--session", "--nofork", f"--print-address={w}"], pass_fds=(w,))
         os.close(w)
         try:
-            env["DBUS_SESSION_BUS_ADDRESS"] = self._read_line_from_fd(r, dbus, "the session bus address")
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = self._read_line_from_fd(r, dbus, "the session bus address")
         finally:
             os.close(r)
-
-        # The accessibility bus, which the programs and pyatspi find through the session bus.
         self._spawn("atspi", [AT_SPI_LAUNCHER, "--launch-immediately"])
         wait_until(self._a11y_bus_ready, timeout=15, what="the accessibility bus")
 
+    def start_window_manager(self):
         self._spawn("openbox", ["openbox", "--sm-disable"])
         wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"),
                    timeout=15, what="openbox to take over the screen")
-
-        if self.want_tray:
-            self.start_tray()
-
-        # Point this process at the private desktop before pyatspi loads.
-        for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
-            os.environ[k] = env[k]
 
     def _a11y_bus_ready(self):
         # Asks the bus itself: a call to org.a11y.Bus would start a second launcher by activation.
@@ -332,6 +339,7 @@ class App:
     """One run of a program on a Desktop."""
 
     TITLE = "Vondrel 1.5"
+    PLATFORM = "xcb"
 
     def __init__(self, desktop, exe, shots_dir, name="app", env=None):
         self.d = desktop
@@ -339,8 +347,8 @@ class App:
         # The program's own name: its window class and its name on the accessibility bus.
         self.program = os.path.basename(exe)
         self.shots_dir = shots_dir
-        env = dict(desktop.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1", QT_QPA_PLATFORM="xcb",
-                   **(env or {}))
+        env = dict(desktop.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
+                   QT_QPA_PLATFORM=self.PLATFORM, **(env or {}))
         self.log_path = os.path.join(desktop.log_dir, f"{name}.log")
         log = open(self.log_path, "ab")
         self.proc = subprocess.Popen([exe], env=env, start_new_session=True, stdin=subprocess.DEVNULL,

@@ -21,6 +21,7 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop as dk  # noqa: E402
+import wayland as wl  # noqa: E402
 from desktop import App, Desktop, wait_until  # noqa: E402
 
 SKIP = 77
@@ -63,8 +64,9 @@ def stays(predicate, duration, what):
 class Context:
     """What a test gets: the desktop, the edition and a way to start the program."""
 
-    def __init__(self, desk, edition, exe, shots_root, test_name, env=None):
+    def __init__(self, desk, edition, exe, shots_root, test_name, env=None, app_class=App):
         self.desk = desk
+        self.app_class = app_class
         self.env = env or {}  # what the program's environment adds: a theme, a font resolution
         self.ed = edition
         self.exe = exe
@@ -74,7 +76,7 @@ class Context:
     def start(self, tray=None):
         if tray is not None and tray != self.desk.tray_running():
             self.desk.start_tray() if tray else self.desk.stop_tray()
-        app = App(self.desk, self.exe, self.shots, name=f"{os.path.basename(self.shots)}-{len(self.apps)}",
+        app = self.app_class(self.desk, self.exe, self.shots, name=f"{os.path.basename(self.shots)}-{len(self.apps)}",
                   env=self.env).start()
         self.apps.append(app)
         # Designed points are at 96 dpi; with larger desktop fonts the window
@@ -1105,6 +1107,75 @@ def test_texts_legible_in_a_dark_theme(ctx):
     assert app.wait_exit() == 0
 
 
+# ------------------------------------------------------------------ Wayland
+# By keyboard (wtype) and through AT-SPI: the compositor lends no pointer to
+# drive and places the windows itself.
+
+def test_wayland_roll_help_and_about(ctx):
+    app = ctx.start()
+    app.shot("start")
+    assert app.dice() == ["X"] * 10 and app.result() == "Vondrel", f"start state {app.dice()} {app.result()!r}"
+    app.key("alt+c", "r")
+    dice = wait_dice_change(app, ["X"] * 10, "Commands > Roll to roll")
+    assert app.result() == expected_result(faces_of(dice, 1), 2)
+    app.shot("rolled")
+    app.key("F1")
+    viewer = app.wait_window(HELP_TITLE)
+    app.wait_settled(viewer)
+    app.shot("help")
+    app.close_window(viewer)
+    app.wait_no_window(HELP_TITLE)
+    app.key("alt+h", "a")
+    box = app.wait_window(ABOUT_TITLE)
+    app.wait_settled(box)
+    app.shot("about")
+    app.key("Return", wid=box)
+    app.wait_no_window(ABOUT_TITLE)
+    def roll_focused():
+        return [a.name for a in app.nodes("ROLE_PUSH_BUTTON") if a.getState().contains(dk._atspi().STATE_FOCUSED)]
+
+    wait_until(lambda: roll_focused() == ["Roll"], what=f"the focus back on Roll (now on {roll_focused()})")
+    assert app.running() and app.dice() == dice, "the help viewer and the About box left the window as it was"
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+def test_wayland_fold_and_unfold(ctx):
+    app = ctx.start()
+    full_h = app.geometry()[3]
+    app.key("alt+c", "h")
+    wait_until(lambda: abs(app.geometry()[3] - app.mb - speed_bar_height(app)) <= 1,
+               what=f"the window folded to its speed bar (now {app.geometry()})")
+    app.shot("folded")
+    app.key("alt+c", "s")
+    wait_until(lambda: app.geometry()[3] == full_h, what=f"the window unfolded (now {app.geometry()})")
+    app.shot("unfolded")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+def test_wayland_every_way_of_closing(ctx):
+    def with_help_open(app):
+        app.key("F1")
+        app.wait_window(HELP_TITLE)
+        app.close_window()
+
+    ways = [("File > Exit", close_by_file_exit),
+            ("Exit speed button", lambda app: app.press_button("Exit")),
+            ("the compositor's close", lambda app: app.close_window()),
+            ("the compositor's close with the help viewer open", with_help_open)]
+    for name, close in ways:
+        app = ctx.start()
+        close(app)
+        assert app.wait_exit() == 0, f"{name}: exit code {app.proc.returncode}"
+
+
+WAYLAND_TESTS = {
+    16: [test_wayland_roll_help_and_about, test_wayland_fold_and_unfold, test_wayland_every_way_of_closing],
+    32: [test_wayland_roll_help_and_about, test_wayland_every_way_of_closing],
+}
+
+
 ONLY_WHEN_NAMED = [test_texts_legible_in_a_dark_theme]
 
 
@@ -1132,12 +1203,17 @@ def main():
     ap.add_argument("--screen", default=None, help="the virtual screen's size, WIDTHxHEIGHT (default 1024x768)")
     ap.add_argument("--env", action="append", default=[], metavar="NAME=VALUE",
                     help="set in the program's environment (a theme, a font resolution)")
+    ap.add_argument("--wayland", action="store_true",
+                    help="run on a headless Wayland compositor (sway) instead of Xvfb and openbox")
     args = ap.parse_args()
 
-    if not dk.shutil.which("Xvfb") or not dk.shutil.which("xdotool"):
+    if args.wayland:
+        missing = wl.tools_missing() + [t for t in dk.tools_missing() if t not in ("Xvfb", "xdotool", "openbox", "import", "xprop")]
+    elif not dk.shutil.which("Xvfb") or not dk.shutil.which("xdotool"):
         print("SKIP: Xvfb or xdotool is not installed")
         return SKIP
-    missing = dk.tools_missing() + (["trayer"] if args.edition == 32 and not dk.shutil.which("trayer") else [])
+    else:
+        missing = dk.tools_missing() + (["trayer"] if args.edition == 32 and not dk.shutil.which("trayer") else [])
     if missing:
         print(f"error: the end-to-end tests need these installed: {', '.join(missing)}")
         return 1
@@ -1157,8 +1233,9 @@ def main():
 
     signal.signal(signal.SIGTERM, on_term)
     # Tests of one desktop's looks run only when named.
-    known = TESTS[args.edition] + [t for t in ONLY_WHEN_NAMED if t not in TESTS[args.edition]]
-    tests = [t for t in known if t.__name__ in args.only] if args.only else TESTS[args.edition]
+    suite = (WAYLAND_TESTS if args.wayland else TESTS)[args.edition]
+    known = suite + ([] if args.wayland else [t for t in ONLY_WHEN_NAMED if t not in suite])
+    tests = [t for t in known if t.__name__ in args.only] if args.only else suite
     unknown = set(args.only or []) - {t.__name__ for t in known}
     if unknown:
         print(f"error: no such tests: {', '.join(sorted(unknown))}")
@@ -1182,10 +1259,11 @@ class Terminated(BaseException):
 
 def run_tests(args, tests, ed, log_dir, passed, failed):
     size = tuple(int(v) for v in args.screen.split("x")) if args.screen else None
-    with Desktop(tray=args.edition == 32, log_dir=log_dir, size=size) as desk:
+    desktop_class, app_class = (wl.WaylandDesktop, wl.WaylandApp) if args.wayland else (Desktop, App)
+    with desktop_class(tray=args.edition == 32 and not args.wayland, log_dir=log_dir, size=size) as desk:
         for test in tests:
             ctx = Context(desk, ed, os.path.abspath(args.exe), args.shots, test.__name__,
-                          env=dict(e.split("=", 1) for e in args.env))
+                          env=dict(e.split("=", 1) for e in args.env), app_class=app_class)
             started = time.monotonic()
             try:
                 test(ctx)
