@@ -39,13 +39,14 @@ class BitBtnPainter : public QObject {
     const QString caption = w.text();
     const QFontMetrics metrics = w.fontMetrics();
     const int textWidth = metrics.horizontalAdvance(QString(caption).remove('&'));
-    const int glyphWidth = glyph.isNull() ? 0 : glyph.width();
+    const QSize glyphSize = glyph.deviceIndependentSize().toSize();
+    const int glyphWidth = glyph.isNull() ? 0 : glyphSize.width();
     const int spacing = button_->Spacing() < 0 || glyph.isNull() ? 0 : button_->Spacing();
     const int shift = w.isDown() ? 1 : 0;
     int glyphLeft = button_->Margin();
     if (glyphLeft < 0) glyphLeft = (w.width() - glyphWidth - spacing - textWidth) / 2;
     if (!glyph.isNull())
-      p.drawPixmap(glyphLeft + shift, (w.height() - glyph.height()) / 2 + shift, glyph);
+      p.drawPixmap(glyphLeft + shift, (w.height() - glyphSize.height()) / 2 + shift, glyph);
     const int roomLeft = glyphLeft + glyphWidth;
     QRect textRect;
     if (button_->Spacing() < 0)
@@ -99,7 +100,7 @@ void TBitBtn::SetGlyph(const QImage& strip, int numGlyphs) {
   // The glyph is painted here; the icon only tells the style and screen
   // readers there is one.
   ButtonWidget()->setIcon(QIcon(glyph_));
-  ButtonWidget()->setIconSize(glyph_.size());
+  ButtonWidget()->setIconSize(glyph_.deviceIndependentSize().toSize());
   Widget()->update();
 }
 

@@ -131,7 +131,8 @@ void DrawButtonFace(QPainter& p, const QRect& rect, bool down, const QPixmap& gl
   r.adjust(1, 1, -1, -1);
   DrawBevel(p, r, down ? TBevelCut::bvLowered : TBevelCut::bvRaised, 1);
   if (glyph.isNull()) return;
-  QPoint at(rect.x() + (rect.width() - glyph.width()) / 2, rect.y() + (rect.height() - glyph.height()) / 2);
+  const QSize size = glyph.deviceIndependentSize().toSize();
+  QPoint at(rect.x() + (rect.width() - size.width()) / 2, rect.y() + (rect.height() - size.height()) / 2);
   if (down) at += QPoint(1, 1);
   p.drawPixmap(at, glyph);
 }
@@ -141,6 +142,7 @@ QPixmap GlyphImage(const QImage& strip, int numGlyphs, int index) {
   const int w = strip.width() / numGlyphs;
   if (index >= numGlyphs) index = 0;
   QImage part = strip.copy(index * w, 0, w, strip.height()).convertToFormat(QImage::Format_ARGB32);
+  part.setDevicePixelRatio(strip.devicePixelRatio());
   const QRgb transparent = strip.pixel(0, strip.height() - 1);
   for (int y = 0; y < part.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(part.scanLine(y));
@@ -150,7 +152,8 @@ QPixmap GlyphImage(const QImage& strip, int numGlyphs, int index) {
   return QPixmap::fromImage(part);
 }
 
-bool LoadPicture(const QString& path, QImage& out, std::string& error) {
+namespace {
+bool ReadPicture(const QString& path, QImage& out, std::string& error) {
   const std::string name = QFileInfo(path).fileName().toStdString();
   QImageReader reader(path, "xpm");
   QImage image = reader.read();
@@ -166,6 +169,30 @@ bool LoadPicture(const QString& path, QImage& out, std::string& error) {
   while (palette.size() < 256) palette.append(qRgb(0, 0, 0));
   image.setColorTable(palette);
   out = image;
+  return true;
+}
+}  // namespace
+
+QString DoubleSizeName(const QString& path) {
+  const qsizetype dot = path.lastIndexOf('.');
+  const qsizetype slash = path.lastIndexOf('/');
+  return dot > slash ? path.left(dot) + "@2x" + path.mid(dot) : path + "@2x";
+}
+
+bool LoadPicture(const QString& path, QImage& out, std::string& error) {
+  if (!ReadPicture(path, out, error)) return false;
+  // On a screen that scales, the picture drawn at twice the size where there
+  // is one (name@2x.xpm): the same picture in finer pixels, laid out at the
+  // designed size. One that does not fit is passed over for the designed one.
+  const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (!app || app->devicePixelRatio() <= 1.0) return true;
+  const QString twice = DoubleSizeName(path);
+  if (!QFileInfo::exists(twice)) return true;
+  QImage fine;
+  std::string ignored;
+  if (!ReadPicture(twice, fine, ignored) || fine.size() != out.size() * 2) return true;
+  fine.setDevicePixelRatio(2.0);
+  out = fine;
   return true;
 }
 

@@ -99,8 +99,11 @@ QPixmap GlyphImage(const QImage& strip, int numGlyphs, int index);
 // Reads an XPM picture of ours (a file or a Qt resource) as an 8-bit indexed
 // image with a 256-entry palette: its colours in file order, then black.
 // False, with the reason in `error`, when it cannot be read or has more
-// than 256 colours.
+// than 256 colours. On a screen that scales by more than one it is the
+// double-size drawing where there is one, at a device pixel ratio of two.
 bool LoadPicture(const QString& path, QImage& out, std::string& error);
+// Where the double-size drawing of a picture lies: exit.xpm, exit@2x.xpm.
+QString DoubleSizeName(const QString& path);
 
 // An icon object with a handle of the one handle table, so it can travel in
 // the shell's record.

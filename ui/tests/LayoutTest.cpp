@@ -53,7 +53,7 @@ TEST_F(Layout, EveryTextFitsItsControl) {
   ExpectTextsFit(about->Window());
   // The OK button's glyph and caption side by side.
   const QFontMetrics fm(about->OKButton->Widget()->font());
-  EXPECT_LT(about->OKButton->Glyph().width() + fm.horizontalAdvance("OK"), about->OKButton->Widget()->width());
+  EXPECT_LT(about->OKButton->Glyph().deviceIndependentSize().width() + fm.horizontalAdvance("OK"), about->OKButton->Widget()->width());
   delete about;
 }
 

@@ -1,10 +1,13 @@
 // The main window as both editions lay it out, and its life from start to close.
 #include <QAbstractButton>
 #include <QFontInfo>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+
+#include <QImageReader>
 
 #include "Fixture.h"
 #include "engine/Clock.h"
@@ -87,6 +90,7 @@ TEST(Pictures, HaveTheirDesignedSizeDepthAndTransparentColour) {
       {":/forms/pictures/icon.xpm", 32, 32, olive},  {":/forms/pictures/emblem.xpm", 35, 23, olive},
       {":/classlib/ok.xpm", 36, 18, olive},
   };
+  const bool scaled = qApp->devicePixelRatio() > 1.0;
   for (const Shipped& p : pictures) {
     SCOPED_TRACE(p.path);
     QImage image;
@@ -94,12 +98,42 @@ TEST(Pictures, HaveTheirDesignedSizeDepthAndTransparentColour) {
     ASSERT_TRUE(LoadPicture(p.path, image, error)) << error;
     EXPECT_EQ(image.format(), QImage::Format_Indexed8);
     EXPECT_EQ(image.colorCount(), 256);
-    EXPECT_EQ(image.size(), QSize(p.width, p.height));
-    EXPECT_EQ(image.pixel(0, p.height - 1), p.transparent);
+    // Laid out at the designed size whatever the screen's scale; finer where it scales.
+    EXPECT_EQ(image.deviceIndependentSize().toSize(), QSize(p.width, p.height));
+    EXPECT_EQ(image.devicePixelRatio(), scaled ? 2.0 : 1.0);
+    EXPECT_EQ(image.pixel(0, image.height() - 1), p.transparent);
     int drawn = 0;
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x) drawn += image.pixel(x, y) != p.transparent;
-    EXPECT_GT(drawn, p.width * p.height / 10) << "a picture, not a blank";
+    EXPECT_GT(drawn, image.width() * image.height() / 10) << "a picture, not a blank";
+  }
+}
+
+// Each picture's double-size drawing: twice as wide and high, the same
+// colours and transparent corner, and finer than the picture's pixels
+// doubled (somewhere a 2x2 block is not of one colour).
+TEST(Pictures, EachHasAFinerDrawingAtTwiceTheSize) {
+  const char* const paths[] = {":/forms/pictures/exit.xpm", ":/forms/pictures/help.xpm",
+                               ":/forms/pictures/about.xpm", ":/forms/pictures/roll.xpm",
+                               ":/forms/pictures/up.xpm",   ":/forms/pictures/down.xpm",
+                               ":/forms/pictures/icon.xpm", ":/forms/pictures/emblem.xpm",
+                               ":/classlib/ok.xpm"};
+  for (const char* path : paths) {
+    SCOPED_TRACE(path);
+    QImageReader designedReader(path, "xpm"), fineReader(DoubleSizeName(path), "xpm");
+    const QImage designed = designedReader.read(), fine = fineReader.read();
+    ASSERT_FALSE(designed.isNull());
+    ASSERT_FALSE(fine.isNull()) << fineReader.errorString().toStdString();
+    EXPECT_EQ(fine.size(), designed.size() * 2);
+    EXPECT_EQ(fine.colorTable(), designed.colorTable());
+    EXPECT_EQ(fine.pixel(0, fine.height() - 1), designed.pixel(0, designed.height() - 1));
+    bool finer = false;
+    for (int y = 0; y + 1 < fine.height() && !finer; y += 2)
+      for (int x = 0; x + 1 < fine.width() && !finer; x += 2) {
+        const QRgb c = fine.pixel(x, y);
+        finer = fine.pixel(x + 1, y) != c || fine.pixel(x, y + 1) != c || fine.pixel(x + 1, y + 1) != c;
+      }
+    EXPECT_TRUE(finer) << "the picture's pixels only doubled";
   }
 }
 
