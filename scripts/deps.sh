@@ -13,7 +13,7 @@ package_pkgs=(build-essential dpkg-dev debhelper git)
 # Sanitizer and libFuzzer builds, the end-to-end suite under a virtual X
 # server (and a GTK desktop theme) and on a headless Wayland compositor,
 # screenshots, and the package check.
-test_pkgs=(clang libclang-rt-14-dev xvfb openbox trayer xdotool x11-apps x11-utils
+test_pkgs=(clang libclang-rt-14-dev xvfb openbox trayer tint2 xdotool x11-apps x11-utils
            qt6-gtk-platformtheme qt6-wayland sway wtype grim
            imagemagick at-spi2-core python3 python3-pyatspi dbus dbus-x11
            file

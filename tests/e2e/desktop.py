@@ -83,10 +83,15 @@ def _stop_group(proc, grace=3.0):
 class Desktop:
     WIDTH, HEIGHT = 1024, 768
 
-    def __init__(self, tray=False, log_dir=None, size=None):
+    # The notification areas (XEmbed hosts) the suite can run on.
+    TRAY_HOSTS = ("trayer", "tint2")
+
+    def __init__(self, tray=False, log_dir=None, size=None, tray_host="trayer"):
         if size:
             self.WIDTH, self.HEIGHT = size
         self.want_tray = tray
+        assert tray_host in self.TRAY_HOSTS, tray_host
+        self.tray_host = tray_host
         self.tmp = tempfile.mkdtemp(prefix="vondrel-e2e-")
         self.log_dir = log_dir or self.tmp
         os.makedirs(self.log_dir, exist_ok=True)
@@ -199,36 +204,48 @@ class Desktop:
                              env=self.env, capture_output=True, text=True, timeout=5)
         return out.returncode == 0 and "boolean true" in out.stdout
 
+    def _tray_argv(self):
+        if self.tray_host == "tint2":
+            # A panel with nothing but its notification area, at the bottom right.
+            config = os.path.join(self.tmp, "tint2rc")
+            with open(config, "w") as f:
+                f.write("panel_items = S\npanel_size = 100 28\npanel_position = bottom right horizontal\n"
+                        "panel_background_id = 0\nsystray_padding = 2 2 4\nsystray_icon_size = 22\n"
+                        "wm_menu = 0\npanel_dock = 0\nautohide = 0\nstrut_policy = none\n")
+            return ["tint2", "-c", config]
+        return ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+                "--width", "100", "--heighttype", "pixel", "--height", "28",
+                "--transparent", "false", "--SetDockType", "true", "--SetPartialStrut", "false"]
+
     def start_tray(self, attempts=3):
         # trayer has been seen, on a loaded machine, to take the selection and then
         # never map its window (or to die doing so); such a host is replaced.
+        host = self.tray_host
         for attempt in range(1, attempts + 1):
-            self._spawn("trayer", ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
-                                   "--width", "100", "--heighttype", "pixel", "--height", "28",
-                                   "--transparent", "false", "--SetDockType", "true", "--SetPartialStrut", "false"])
+            self._spawn("tray", self._tray_argv())
             try:
                 wait_until(lambda: self.tray_owned() or not self.tray_running(), timeout=20,
-                           what="trayer to own the notification area")
-                found = wait_until(lambda: self.search(["--class", "trayer"], visible=True)
-                                   or not self.tray_running(), timeout=20, what="trayer's window")
+                           what=f"{host} to own the notification area")
+                found = wait_until(lambda: self.search(["--class", host], visible=True)
+                                   or not self.tray_running(), timeout=20, what=f"{host}'s window")
                 if self.tray_running() and found is not True:
                     self.tray_window = found[0]
                     return
-                reason = f"trayer ended with code {self.procs['trayer'].returncode}"
+                reason = f"{host} ended with code {self.procs['tray'].returncode}"
             except WaitTimeout as e:
                 reason = str(e)
-            with open(os.path.join(self.log_dir, "trayer.log"), "a") as log:
-                log.write(f"\n-- attempt {attempt}: {reason}; starting a new trayer\n")
-            _stop_group(self.procs.pop("trayer", None))
+            with open(os.path.join(self.log_dir, "tray.log"), "a") as log:
+                log.write(f"\n-- attempt {attempt}: {reason}; starting a new {host}\n")
+            _stop_group(self.procs.pop("tray", None))
             if attempt == attempts:
-                raise WaitTimeout(f"no working trayer after {attempts} attempts: {reason}")
+                raise WaitTimeout(f"no working {host} after {attempts} attempts: {reason}")
             wait_until(lambda: not self.tray_owned(), timeout=10, what="the notification area to close")
 
     def tray_running(self):
-        return "trayer" in self.procs and self.procs["trayer"].poll() is None
+        return "tray" in self.procs and self.procs["tray"].poll() is None
 
     def stop_tray(self):
-        _stop_group(self.procs.pop("trayer", None))
+        _stop_group(self.procs.pop("tray", None))
         wait_until(lambda: not self.tray_owned(), timeout=10, what="the notification area to close")
 
     def tray_owned(self):
@@ -254,7 +271,7 @@ class Desktop:
             x11.XCloseDisplay(dpy)
 
     def stop(self):
-        for name in ("trayer", "openbox", "atspi", "dbus", "xvfb"):
+        for name in ("tray", "openbox", "atspi", "dbus", "xvfb"):
             _stop_group(self.procs.pop(name, None))
         for proc in list(self.procs.values()):
             _stop_group(proc)
@@ -309,7 +326,7 @@ class Desktop:
         return "IsViewable" in out
 
     def tray_icons(self):
-        """Program windows docked into trayer: the ones with a WM_CLASS in its window tree."""
+        """Program windows docked into the notification area: the ones with a WM_CLASS in its window tree."""
         out = self.run(["xwininfo", "-tree", "-id", str(self.tray_window)], check=False)
         pattern = r'^\s+(0x[0-9a-f]+) .*\("[^"]*" "[^"]*"\)'
         icons = [int(m.group(1), 16) for m in re.finditer(pattern, out, re.M)]

@@ -1203,6 +1203,8 @@ def main():
     ap.add_argument("--screen", default=None, help="the virtual screen's size, WIDTHxHEIGHT (default 1024x768)")
     ap.add_argument("--env", action="append", default=[], metavar="NAME=VALUE",
                     help="set in the program's environment (a theme, a font resolution)")
+    ap.add_argument("--tray-host", choices=Desktop.TRAY_HOSTS, default="trayer",
+                    help="the notification area for the 32-bit edition")
     ap.add_argument("--wayland", action="store_true",
                     help="run on a headless Wayland compositor (sway) instead of Xvfb and openbox")
     args = ap.parse_args()
@@ -1213,7 +1215,7 @@ def main():
         print("SKIP: Xvfb or xdotool is not installed")
         return SKIP
     else:
-        missing = dk.tools_missing() + (["trayer"] if args.edition == 32 and not dk.shutil.which("trayer") else [])
+        missing = dk.tools_missing() + ([args.tray_host] if args.edition == 32 and not dk.shutil.which(args.tray_host) else [])
     if missing:
         print(f"error: the end-to-end tests need these installed: {', '.join(missing)}")
         return 1
@@ -1260,7 +1262,8 @@ class Terminated(BaseException):
 def run_tests(args, tests, ed, log_dir, passed, failed):
     size = tuple(int(v) for v in args.screen.split("x")) if args.screen else None
     desktop_class, app_class = (wl.WaylandDesktop, wl.WaylandApp) if args.wayland else (Desktop, App)
-    with desktop_class(tray=args.edition == 32 and not args.wayland, log_dir=log_dir, size=size) as desk:
+    with desktop_class(tray=args.edition == 32 and not args.wayland, log_dir=log_dir, size=size,
+                       tray_host=args.tray_host) as desk:
         for test in tests:
             ctx = Context(desk, ed, os.path.abspath(args.exe), args.shots, test.__name__,
                           env=dict(e.split("=", 1) for e in args.env), app_class=app_class)
