@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/shell/Handles.h"
+#include "platform/shell/Shell.h"
 
 namespace {
 // Tells the listener what a menu window highlights: the item under the
@@ -194,7 +195,11 @@ void TPopupMenu::ItemAdded(TMenuItem* item) {
   if (menu_) menu_->addAction(item->Action());
 }
 
-void TPopupMenu::Popup(int x, int y) { Menu()->popup(QPoint(x, y)); }
+void TPopupMenu::Popup(int x, int y) {
+  // A tray host that shows the menu itself takes it instead.
+  if (HandPopupToShell(Menu())) return;
+  Menu()->popup(QPoint(x, y));
+}
 
 // ------------------------------------------------------------ class tables
 

@@ -9,10 +9,13 @@
 #include <cstring>
 
 #include "platform/shell/Handles.h"
+#include "platform/shell/StatusNotifier.h"
 
 namespace {
 TShell* g_shell = nullptr;
 std::optional<POINT> g_cursorOverride;
+// Where a popup menu the program opens goes while a host asks for the menu.
+QMenu** g_menuTaker = nullptr;
 
 QIcon IconOf(HICON handle) {
   const TIconImage* icon = FindHandle<TIconImage>(handle);
@@ -64,21 +67,26 @@ class TQtShell::MouseWatcher : public QObject {
   TQtShell* shell_;
 };
 
-TQtShell::TQtShell(std::function<bool()> available) : available_(std::move(available)) {
+TQtShell::TQtShell(std::function<bool()> available, std::function<bool()> statusNotifier)
+    : available_(std::move(available)), statusNotifier_(std::move(statusNotifier)) {
   if (!available_) available_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+  if (!statusNotifier_) statusNotifier_ = StatusNotifierHostPresent;
 }
 
 TQtShell::~TQtShell() {
   if (watcher_ && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(watcher_);
   delete watcher_;
-  for (auto& [key, entry] : entries_) delete entry.icon.data();
+  for (auto& [key, entry] : entries_) {
+    delete entry.icon.data();
+    delete entry.item.data();
+  }
 }
 
 TQtShell::Entry* TQtShell::Lookup(const Key& key) {
   auto it = entries_.find(key);
   if (it == entries_.end()) return nullptr;
   // The application object takes its icons with it when it goes.
-  if (!it->second.icon) {
+  if (!it->second.icon && !it->second.item) {
     entries_.erase(it);
     return nullptr;
   }
@@ -95,8 +103,46 @@ void TQtShell::Apply(Entry& entry, const NOTIFYICONDATAA& data) {
     entry.notify = true;
     entry.callbackMessage = data.uCallbackMessage;
   }
+  if (entry.item) {
+    if (data.uFlags & NIF_ICON) entry.item->SetIcon(IconOf(data.hIcon));
+    if (data.uFlags & NIF_TIP) entry.item->SetToolTip(TipOf(data));
+    return;
+  }
   if (data.uFlags & NIF_ICON) entry.icon->setIcon(IconOf(data.hIcon));
   if (data.uFlags & NIF_TIP) entry.icon->setToolTip(TipOf(data));
+}
+
+bool TQtShell::AddItem(const Key& key, Entry& entry) {
+  StatusNotifierItem::Callbacks callbacks;
+  callbacks.activate = [this, key](QPoint) { Post(key, WM_LBUTTONUP); };
+  callbacks.contextMenu = [this, key](QPoint at) { RightClickNow(key, at, false); };
+  callbacks.menu = [this, key] {
+    POINT at{};
+    GetCursorPos(&at);
+    return RightClickNow(key, QPoint(at.x, at.y), true);
+  };
+  auto* item = new StatusNotifierItem(std::move(callbacks));
+  if (!item->Registered()) {
+    delete item;
+    return false;
+  }
+  item->setParent(QCoreApplication::instance());
+  entry.item = item;
+  return true;
+}
+
+QMenu* TQtShell::RightClickNow(const Key& key, QPoint at, bool take) {
+  Entry* entry = Lookup(key);
+  if (!entry || !entry->notify) return nullptr;
+  QMenu* taken = nullptr;
+  QMenu** takerBefore = g_menuTaker;
+  const std::optional<POINT> cursorBefore = g_cursorOverride;
+  if (take) g_menuTaker = &taken;
+  g_cursorOverride = POINT{at.x(), at.y()};
+  SendMessage(key.first, entry->callbackMessage, key.second, static_cast<LPARAM>(WM_RBUTTONUP));
+  g_cursorOverride = cursorBefore;
+  g_menuTaker = takerBefore;
+  return taken;
 }
 
 BOOL TQtShell::NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) {
@@ -109,6 +155,14 @@ BOOL TQtShell::NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) {
         QCoreApplication::instance()->installEventFilter(watcher_);
       }
       Entry& entry = entries_[key];
+      if (statusNotifier_()) {
+        if (!AddItem(key, entry)) {
+          entries_.erase(key);
+          return FALSE;
+        }
+        Apply(entry, data);
+        return TRUE;
+      }
       entry.icon = new QSystemTrayIcon(QCoreApplication::instance());
       // No context menu here: the program opens its own on the right button.
       QObject::connect(entry.icon, &QSystemTrayIcon::activated, entry.icon,
@@ -127,10 +181,14 @@ BOOL TQtShell::NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) {
       Entry* entry = Lookup(key);
       if (!entry) return FALSE;
       QSystemTrayIcon* icon = entry->icon;
+      StatusNotifierItem* item = entry->item;
       entries_.erase(key);
-      icon->hide();
-      // Possibly inside the icon's own signal: let Qt finish with it first.
-      icon->deleteLater();
+      // Possibly inside the icon's own signal or call: let Qt finish with it first.
+      if (icon) {
+        icon->hide();
+        icon->deleteLater();
+      }
+      if (item) item->deleteLater();
       return TRUE;
     }
     default:
@@ -203,3 +261,9 @@ BOOL GetCursorPos(POINT* point) {
 }
 
 void SetCursorPosOverride(std::optional<POINT> position) { g_cursorOverride = position; }
+
+bool HandPopupToShell(QMenu* menu) {
+  if (!g_menuTaker || !menu) return false;
+  *g_menuTaker = menu;
+  return true;
+}

@@ -3,6 +3,7 @@
 // position query. The record keeps the first, 88-byte layout of the
 // platform, 32-bit fields throughout, so it can be copied and compared
 // byte for byte.
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 #include <QSystemTrayIcon>
@@ -14,6 +15,9 @@
 #include <utility>
 
 #include "platform/shell/Messages.h"
+
+class QMenu;
+class StatusNotifierItem;
 
 using DWORD = std::uint32_t;
 using HICON = std::uint32_t;
@@ -77,10 +81,18 @@ BOOL Shell_NotifyIconA(DWORD dwMessage, const NOTIFYICONDATAA* lpData);
 // (QSystemTrayIcon::geometry), so it is found again when the notification
 // area starts anew and the toolkit makes a new one. Where there is no such
 // window, the toolkit's whole clicks stand for the releases.
+//
+// Where the desktop's tray is a StatusNotifier host, the icon is a
+// StatusNotifier item of our own instead: a left click is a left button
+// release; the host's menu gesture is a right button release, handled at
+// once with the cursor where the host says it was clicked. A host that shows
+// the item's menu itself gets the popup menu the program opens on that
+// release, handed over instead of shown (HandPopupToShell).
 class TQtShell : public TShell {
  public:
-  // `available` tells whether the desktop has a notification area.
-  explicit TQtShell(std::function<bool()> available = {});
+  // `available` tells whether the desktop has a notification area,
+  // `statusNotifier` whether it is a StatusNotifier host.
+  explicit TQtShell(std::function<bool()> available = {}, std::function<bool()> statusNotifier = {});
   ~TQtShell() override;
   TQtShell(const TQtShell&) = delete;
   TQtShell& operator=(const TQtShell&) = delete;
@@ -94,6 +106,7 @@ class TQtShell : public TShell {
   using Key = std::pair<HWND, UINT>;
   struct Entry {
     QPointer<QSystemTrayIcon> icon;
+    QPointer<StatusNotifierItem> item;  // instead of the icon, on a StatusNotifier desktop
     UINT callbackMessage = 0;
     bool notify = false;  // NIF_MESSAGE given
     // The icon is in a window of ours: its buttons are read there.
@@ -107,8 +120,12 @@ class TQtShell : public TShell {
   Entry* Lookup(const Key& key);
   void Apply(Entry& entry, const NOTIFYICONDATAA& data);
   void Activated(const Key& key, QSystemTrayIcon::ActivationReason reason);
+  bool AddItem(const Key& key, Entry& entry);
+  // The program's answer to a right button release on the icon, now, with
+  // the cursor at `at`; the popup menu it opened, taken, when `take`.
+  QMenu* RightClickNow(const Key& key, QPoint at, bool take);
 
-  std::function<bool()> available_;
+  std::function<bool()> available_, statusNotifier_;
   std::map<Key, Entry> entries_;
   MouseWatcher* watcher_ = nullptr;
 };
@@ -122,3 +139,8 @@ struct POINT {
 BOOL GetCursorPos(POINT* point);
 // While set, GetCursorPos answers this position instead of the real one.
 void SetCursorPosOverride(std::optional<POINT> position);
+
+// Called by a popup menu about to open: true when the shell took it to
+// publish (a StatusNotifier host is asking for the icon's menu), in which
+// case it is not to be shown.
+bool HandPopupToShell(QMenu* menu);

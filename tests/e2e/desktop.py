@@ -84,7 +84,7 @@ class Desktop:
     WIDTH, HEIGHT = 1024, 768
 
     # The notification areas (XEmbed hosts) the suite can run on.
-    TRAY_HOSTS = ("trayer", "tint2")
+    TRAY_HOSTS = ("trayer", "tint2", "sni")
 
     def __init__(self, tray=False, log_dir=None, size=None, tray_host="trayer"):
         if size:
@@ -192,10 +192,25 @@ class Desktop:
         self._spawn("atspi", [AT_SPI_LAUNCHER, "--launch-immediately"])
         wait_until(self._a11y_bus_ready, timeout=15, what="the accessibility bus")
 
-    def start_window_manager(self):
-        self._spawn("openbox", ["openbox", "--sm-disable"])
-        wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"),
-                   timeout=15, what="openbox to take over the screen")
+    def start_window_manager(self, attempts=2):
+        # On a loaded machine openbox has been seen not to take over in time;
+        # one that died or hangs is replaced, and the reason logged.
+        for attempt in range(1, attempts + 1):
+            wm = self._spawn("openbox", ["openbox", "--sm-disable"])
+            try:
+                wait_until(lambda: wm.poll() is not None
+                           or "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"),
+                           timeout=30, what="openbox to take over the screen")
+                if wm.poll() is None:
+                    return
+                reason = f"openbox ended with code {wm.returncode}"
+            except WaitTimeout as e:
+                reason = str(e)
+            with open(os.path.join(self.log_dir, "openbox.log"), "a") as log:
+                log.write(f"\n-- attempt {attempt}: {reason}\n")
+            _stop_group(self.procs.pop("openbox", None))
+            if attempt == attempts:
+                raise WaitTimeout(f"no window manager after {attempts} attempts: {reason}")
 
     def _a11y_bus_ready(self):
         # Asks the bus itself: a call to org.a11y.Bus would start a second launcher by activation.
@@ -205,6 +220,9 @@ class Desktop:
         return out.returncode == 0 and "boolean true" in out.stdout
 
     def _tray_argv(self):
+        if self.tray_host == "sni":
+            return [shutil.which("python3", path="/usr/bin") or "python3",
+                    os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni_host.py")]
         if self.tray_host == "tint2":
             # A panel with nothing but its notification area, at the bottom right.
             config = os.path.join(self.tmp, "tint2rc")
@@ -226,6 +244,8 @@ class Desktop:
             try:
                 wait_until(lambda: self.tray_owned() or not self.tray_running(), timeout=20,
                            what=f"{host} to own the notification area")
+                if host == "sni":  # a host with no window of its own
+                    return
                 found = wait_until(lambda: self.search(["--class", host], visible=True)
                                    or not self.tray_running(), timeout=20, what=f"{host}'s window")
                 if self.tray_running() and found is not True:
@@ -249,8 +269,25 @@ class Desktop:
         wait_until(lambda: not self.tray_owned(), timeout=10, what="the notification area to close")
 
     def tray_owned(self):
-        """Whether some window owns the notification-area selection of screen 0."""
+        """Whether some window owns the notification-area selection of screen 0
+        (for a StatusNotifier host: whether the watcher is on the bus)."""
+        if self.tray_host == "sni":
+            return self.bus_name_owned("org.kde.StatusNotifierWatcher")
         return self.selection_owner("_NET_SYSTEM_TRAY_S0") != 0
+
+    def bus_name_owned(self, name):
+        out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                              "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", f"string:{name}"],
+                             env=self.env, capture_output=True, text=True, timeout=5)
+        return out.returncode == 0 and "boolean true" in out.stdout
+
+    def sni_items(self):
+        """The StatusNotifier items the watcher lists, as "bus name/object path"."""
+        out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.StatusNotifierWatcher",
+                              "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
+                              "string:org.kde.StatusNotifierWatcher", "string:RegisteredStatusNotifierItems"],
+                             env=self.env, capture_output=True, text=True, timeout=5)
+        return re.findall(r'string "([^"]*)"', out.stdout) if out.returncode == 0 else []
 
     def selection_owner(self, name):
         import ctypes
@@ -326,7 +363,10 @@ class Desktop:
         return "IsViewable" in out
 
     def tray_icons(self):
-        """Program windows docked into the notification area: the ones with a WM_CLASS in its window tree."""
+        """Program windows docked into the notification area: the ones with a WM_CLASS in its window tree
+        (on a StatusNotifier host, the items it lists)."""
+        if self.tray_host == "sni":
+            return self.sni_items()
         out = self.run(["xwininfo", "-tree", "-id", str(self.tray_window)], check=False)
         pattern = r'^\s+(0x[0-9a-f]+) .*\("[^"]*" "[^"]*"\)'
         icons = [int(m.group(1), 16) for m in re.finditer(pattern, out, re.M)]

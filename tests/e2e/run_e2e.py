@@ -1107,6 +1107,105 @@ def test_texts_legible_in_a_dark_theme(ctx):
     assert app.wait_exit() == 0
 
 
+# ------------------------------------------------------------------ StatusNotifier trays
+# The host is tests/e2e/sni_host.py; the tests do what a host does on a click.
+
+def sni_call(entry, interface, method, signature=None, args=None, path=None):
+    from gi.repository import Gio, GLib
+    name, item_path = entry.split("/", 1)
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    reply = bus.call_sync(name, path or "/" + item_path, interface, method,
+                          GLib.Variant(signature, args) if signature else None, None,
+                          Gio.DBusCallFlags.NONE, 5000, None)
+    return reply.unpack() if reply is not None else None
+
+
+def sni_property(entry, name):
+    return sni_call(entry, "org.freedesktop.DBus.Properties", "Get", "(ss)", ("org.kde.StatusNotifierItem", name))[0]
+
+
+def sni_menu(entry):
+    """The item's menu as the host reads it over DBusMenu: [(id, label or None for a line)]."""
+    path = sni_property(entry, "Menu")
+    sni_call(entry, "com.canonical.dbusmenu", "AboutToShow", "(i)", (0,), path=path)
+    _, (root, props, children) = sni_call(entry, "com.canonical.dbusmenu", "GetLayout", "(iias)", (0, -1, []),
+                                          path=path)
+    return path, [(cid, None if cprops.get("type") == "separator" else cprops.get("label"))
+                  for cid, cprops, _ in children]
+
+
+def sni_click_menu(entry, label):
+    path, items = sni_menu(entry)
+    ids = [i for i, text in items if text == label]
+    assert ids, f"no item {label!r} in the published menu {items}"
+    from gi.repository import GLib
+    sni_call(entry, "com.canonical.dbusmenu", "Event", "(isvu)", (ids[0], "clicked", GLib.Variant("s", ""), 0),
+             path=path)
+
+
+def sni_minimize(app):
+    app.d.xdotool("windowminimize", app.wid)
+    wait_until(lambda: not app.d.is_viewable(app.wid), what="the window to leave the screen")
+    return wait_until(lambda: app.d.sni_items(), what="an item with the StatusNotifier host")
+
+
+def test_sni_minimize_docks_and_a_click_restores(ctx):
+    app = ctx.start(tray=True)
+    step_arrow(app, "More dice", 0)
+    items = sni_minimize(app)
+    assert len(items) == 1, f"one item, not {items}"
+    assert sni_property(items[0], "IconPixmap"), "the item shows a picture"
+    sni_call(items[0], "org.kde.StatusNotifierItem", "Activate", "(ii)", (500, 760))
+    wait_until(lambda: app.d.is_viewable(app.wid) and not app.d.sni_items(), what="a click to bring the window back")
+    assert app.settings() == (2, 2), "the settings kept"
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+def test_sni_menu_published_over_dbusmenu(ctx):
+    app = ctx.start(tray=True)
+    items = sni_minimize(app)
+    path, menu = sni_menu(items[0])
+    assert [label for _, label in menu] == ["_Roll", None, "_Restore", "E_xit"], f"the published menu {menu}"
+    sni_click_menu(items[0], "_Restore")
+    wait_until(lambda: app.d.is_viewable(app.wid) and not app.d.sni_items(), what="Restore to bring the window back")
+    assert app.dice() == ["X"] * 10, "Restore rolls nothing"
+    items = sni_minimize(app)
+    sni_click_menu(items[0], "_Roll")
+    wait_until(lambda: app.d.is_viewable(app.wid) and not app.d.sni_items(), what="Roll to bring the window back")
+    dice = wait_dice_change(app, ["X"] * 10, "Roll from the tray menu to roll")
+    assert app.result() == expected_result(faces_of(dice, 1), 2)
+    items = sni_minimize(app)
+    sni_click_menu(items[0], "E_xit")
+    assert app.wait_exit() == 0, "Exit from the tray menu ends the program"
+    wait_until(lambda: not app.d.sni_items(), what="the item to leave the host")
+
+
+def test_sni_menu_opens_where_the_host_says(ctx):
+    """A host that draws no menu asks the item for one at a place: the program's own
+    tray menu opens there, wherever the pointer is."""
+    app = ctx.start(tray=True)
+    items = sni_minimize(app)
+    app.d.xdotool("mousemove", 20, 20)  # the pointer far from where the host asks
+    shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+    sni_call(items[0], "org.kde.StatusNotifierItem", "ContextMenu", "(ii)", (600, 500))
+    menu = wait_until(lambda: [w for w in app.d.search(["--pid", str(app.proc.pid)], visible=True) if w not in shown],
+                      what="the tray menu to open")[0]
+    mx, my, mw, mh = app.geometry(menu)
+    assert abs(mx - 600) <= 2 and abs(my - 500) <= 2, f"the tray menu at {mx},{my}, not at the host's 600,500"
+    app.shot("menu-at-the-hosts-place")
+    app.d.xdotool("key", "Escape")
+    wait_until(lambda: not app.d.is_viewable(menu), what="the menu to close")
+    sni_call(items[0], "org.kde.StatusNotifierItem", "Activate", "(ii)", (600, 500))
+    wait_until(lambda: app.d.is_viewable(app.wid), what="the window back")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+SNI_TESTS = [test_sni_minimize_docks_and_a_click_restores, test_sni_menu_published_over_dbusmenu,
+             test_sni_menu_opens_where_the_host_says]
+
+
 # ------------------------------------------------------------------ Wayland
 # By keyboard (wtype) and through AT-SPI: the compositor lends no pointer to
 # drive and places the windows itself.
@@ -1215,7 +1314,8 @@ def main():
         print("SKIP: Xvfb or xdotool is not installed")
         return SKIP
     else:
-        missing = dk.tools_missing() + ([args.tray_host] if args.edition == 32 and not dk.shutil.which(args.tray_host) else [])
+        host_missing = args.edition == 32 and args.tray_host != "sni" and not dk.shutil.which(args.tray_host)
+        missing = dk.tools_missing() + ([args.tray_host] if host_missing else [])
     if missing:
         print(f"error: the end-to-end tests need these installed: {', '.join(missing)}")
         return 1
@@ -1236,6 +1336,8 @@ def main():
     signal.signal(signal.SIGTERM, on_term)
     # Tests of one desktop's looks run only when named.
     suite = (WAYLAND_TESTS if args.wayland else TESTS)[args.edition]
+    if args.tray_host == "sni":
+        suite = SNI_TESTS
     known = suite + ([] if args.wayland else [t for t in ONLY_WHEN_NAMED if t not in suite])
     tests = [t for t in known if t.__name__ in args.only] if args.only else suite
     unknown = set(args.only or []) - {t.__name__ for t in known}

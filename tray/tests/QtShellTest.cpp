@@ -63,7 +63,7 @@ TEST(QtShell, OffscreenHasNoNotificationArea) {
 class QtShellWithArea : public ::testing::Test {
  protected:
   TApplication app{TPlatformFlavour::Win32};
-  TQtShell shell{[] { return true; }};
+  TQtShell shell{[] { return true; }, [] { return false; }};
   Window window;
 };
 

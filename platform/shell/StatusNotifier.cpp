@@ -1,0 +1,424 @@
+#include "platform/shell/StatusNotifier.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDBusAbstractAdaptor>
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QImage>
+#include <QMenu>
+#include <QtEndian>
+
+namespace {
+const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+const QString kItemPath = QStringLiteral("/StatusNotifierItem");
+const QString kMenuPath = QStringLiteral("/MenuBar");
+}  // namespace
+
+// ----------------------------------------------------------- wire types
+
+// One picture of the icon: width, height, ARGB32 pixels in network order.
+struct SniPixmap {
+  int width = 0, height = 0;
+  QByteArray pixels;
+};
+using SniPixmaps = QList<SniPixmap>;
+// A tool tip: an icon name, pictures, a title and a description.
+struct SniToolTip {
+  QString iconName;
+  SniPixmaps pixmaps;
+  QString title, description;
+};
+// A menu item with its properties and, for the root, its children.
+struct MenuLayout {
+  int id = 0;
+  QVariantMap properties;
+  QList<QDBusVariant> children;
+};
+struct MenuItemProperties {
+  int id = 0;
+  QVariantMap properties;
+};
+using MenuItemPropertiesList = QList<MenuItemProperties>;
+struct MenuEvent {
+  int id = 0;
+  QString eventId;
+  QDBusVariant data;
+  uint timestamp = 0;
+};
+using MenuEventList = QList<MenuEvent>;
+
+Q_DECLARE_METATYPE(SniPixmap)
+Q_DECLARE_METATYPE(SniToolTip)
+Q_DECLARE_METATYPE(MenuLayout)
+Q_DECLARE_METATYPE(MenuItemProperties)
+Q_DECLARE_METATYPE(MenuEvent)
+
+QDBusArgument& operator<<(QDBusArgument& a, const SniPixmap& p) {
+  a.beginStructure();
+  a << p.width << p.height << p.pixels;
+  a.endStructure();
+  return a;
+}
+const QDBusArgument& operator>>(const QDBusArgument& a, SniPixmap& p) {
+  a.beginStructure();
+  a >> p.width >> p.height >> p.pixels;
+  a.endStructure();
+  return a;
+}
+QDBusArgument& operator<<(QDBusArgument& a, const SniToolTip& t) {
+  a.beginStructure();
+  a << t.iconName << t.pixmaps << t.title << t.description;
+  a.endStructure();
+  return a;
+}
+const QDBusArgument& operator>>(const QDBusArgument& a, SniToolTip& t) {
+  a.beginStructure();
+  a >> t.iconName >> t.pixmaps >> t.title >> t.description;
+  a.endStructure();
+  return a;
+}
+QDBusArgument& operator<<(QDBusArgument& a, const MenuLayout& l) {
+  a.beginStructure();
+  a << l.id << l.properties;
+  a.beginArray(qMetaTypeId<QDBusVariant>());
+  for (const QDBusVariant& child : l.children) a << child;
+  a.endArray();
+  a.endStructure();
+  return a;
+}
+const QDBusArgument& operator>>(const QDBusArgument& a, MenuLayout& l) {
+  a.beginStructure();
+  a >> l.id >> l.properties;
+  l.children.clear();
+  a.beginArray();
+  while (!a.atEnd()) {
+    QDBusVariant child;
+    a >> child;
+    l.children.append(child);
+  }
+  a.endArray();
+  a.endStructure();
+  return a;
+}
+QDBusArgument& operator<<(QDBusArgument& a, const MenuItemProperties& p) {
+  a.beginStructure();
+  a << p.id << p.properties;
+  a.endStructure();
+  return a;
+}
+const QDBusArgument& operator>>(const QDBusArgument& a, MenuItemProperties& p) {
+  a.beginStructure();
+  a >> p.id >> p.properties;
+  a.endStructure();
+  return a;
+}
+QDBusArgument& operator<<(QDBusArgument& a, const MenuEvent& e) {
+  a.beginStructure();
+  a << e.id << e.eventId << e.data << e.timestamp;
+  a.endStructure();
+  return a;
+}
+const QDBusArgument& operator>>(const QDBusArgument& a, MenuEvent& e) {
+  a.beginStructure();
+  a >> e.id >> e.eventId >> e.data >> e.timestamp;
+  a.endStructure();
+  return a;
+}
+
+namespace {
+void RegisterWireTypes() {
+  static const bool done = [] {
+    qDBusRegisterMetaType<SniPixmap>();
+    qDBusRegisterMetaType<SniPixmaps>();
+    qDBusRegisterMetaType<SniToolTip>();
+    qDBusRegisterMetaType<MenuLayout>();
+    qDBusRegisterMetaType<MenuItemProperties>();
+    qDBusRegisterMetaType<MenuItemPropertiesList>();
+    qDBusRegisterMetaType<MenuEvent>();
+    qDBusRegisterMetaType<MenuEventList>();
+    return true;
+  }();
+  (void)done;
+}
+
+SniPixmaps PixmapsOf(const QIcon& icon) {
+  SniPixmaps out;
+  if (icon.isNull()) return out;
+  for (int size : {16, 22, 24, 32, 48}) {
+    const QImage image = icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull()) continue;
+    SniPixmap p{image.width(), image.height(), QByteArray(image.width() * image.height() * 4, Qt::Uninitialized)};
+    auto* to = reinterpret_cast<quint32*>(p.pixels.data());
+    for (int y = 0; y < image.height(); ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      for (int x = 0; x < image.width(); ++x) *to++ = qToBigEndian<quint32>(line[x]);
+    }
+    out.append(p);
+  }
+  return out;
+}
+
+// A menu text as DBusMenu writes it: the access key after '_', a '_' doubled.
+QString MenuLabel(QString text) {
+  text.replace('_', "__");
+  QString out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) {
+      out += text[i + 1] == '&' ? QStringLiteral("&") : QStringLiteral("_") + text[i + 1];
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+QVariantMap PropertiesOf(const QAction* action) {
+  QVariantMap p;
+  if (action->isSeparator()) {
+    p["type"] = QStringLiteral("separator");
+  } else {
+    p["label"] = MenuLabel(action->text());
+    if (action->isCheckable()) {
+      p["toggle-type"] = QStringLiteral("checkmark");
+      p["toggle-state"] = action->isChecked() ? 1 : 0;
+    }
+  }
+  p["enabled"] = action->isEnabled();
+  p["visible"] = action->isVisible();
+  return p;
+}
+
+QVariantMap Only(const QVariantMap& all, const QStringList& names) {
+  if (names.isEmpty()) return all;
+  QVariantMap out;
+  for (const QString& n : names)
+    if (all.contains(n)) out[n] = all[n];
+  return out;
+}
+}  // namespace
+
+// ------------------------------------------------------------ adaptors
+
+class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
+  Q_PROPERTY(QString Category READ Category)
+  Q_PROPERTY(QString Id READ Id)
+  Q_PROPERTY(QString Title READ Title)
+  Q_PROPERTY(QString Status READ Status)
+  Q_PROPERTY(int WindowId READ WindowId)
+  Q_PROPERTY(QString IconName READ IconName)
+  Q_PROPERTY(SniPixmaps IconPixmap READ IconPixmap)
+  Q_PROPERTY(QString OverlayIconName READ IconName)
+  Q_PROPERTY(SniPixmaps OverlayIconPixmap READ NoPixmaps)
+  Q_PROPERTY(QString AttentionIconName READ IconName)
+  Q_PROPERTY(SniPixmaps AttentionIconPixmap READ NoPixmaps)
+  Q_PROPERTY(SniToolTip ToolTip READ ToolTip)
+  Q_PROPERTY(bool ItemIsMenu READ ItemIsMenu)
+  Q_PROPERTY(QDBusObjectPath Menu READ Menu)
+
+ public:
+  explicit StatusNotifierItemAdaptor(StatusNotifierItem* item) : QDBusAbstractAdaptor(item), item_(item) {
+    connect(item, &StatusNotifierItem::NewIcon, this, &StatusNotifierItemAdaptor::NewIcon);
+    connect(item, &StatusNotifierItem::NewToolTip, this, &StatusNotifierItemAdaptor::NewToolTip);
+  }
+  QString Category() const { return QStringLiteral("ApplicationStatus"); }
+  QString Id() const { return QCoreApplication::applicationName(); }
+  QString Title() const { return item_->ToolTip().isEmpty() ? Id() : item_->ToolTip(); }
+  QString Status() const { return QStringLiteral("Active"); }
+  int WindowId() const { return 0; }
+  QString IconName() const { return {}; }
+  SniPixmaps IconPixmap() const { return PixmapsOf(item_->Icon()); }
+  SniPixmaps NoPixmaps() const { return {}; }
+  SniToolTip ToolTip() const { return {{}, {}, item_->ToolTip(), {}}; }
+  bool ItemIsMenu() const { return false; }
+  QDBusObjectPath Menu() const { return QDBusObjectPath(kMenuPath); }
+
+ public slots:
+  void Activate(int x, int y) {
+    if (item_->callbacks_.activate) item_->callbacks_.activate(QPoint(x, y));
+  }
+  void SecondaryActivate(int, int) {}
+  void ContextMenu(int x, int y) {
+    if (item_->callbacks_.contextMenu) item_->callbacks_.contextMenu(QPoint(x, y));
+  }
+  void Scroll(int, const QString&) {}
+
+ signals:
+  void NewTitle();
+  void NewIcon();
+  void NewAttentionIcon();
+  void NewOverlayIcon();
+  void NewToolTip();
+  void NewStatus(const QString& status);
+
+ private:
+  StatusNotifierItem* item_;
+};
+
+class DBusMenuAdaptor : public QDBusAbstractAdaptor {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
+  Q_PROPERTY(uint Version READ Version)
+  Q_PROPERTY(QString TextDirection READ TextDirection)
+  Q_PROPERTY(QString Status READ Status)
+  Q_PROPERTY(QStringList IconThemePath READ IconThemePath)
+
+ public:
+  DBusMenuAdaptor(QObject* object, StatusNotifierItem* item) : QDBusAbstractAdaptor(object), item_(item) {}
+  uint Version() const { return 3; }
+  QString TextDirection() const { return QStringLiteral("ltr"); }
+  QString Status() const { return QStringLiteral("normal"); }
+  QStringList IconThemePath() const { return {}; }
+
+ public slots:
+  uint GetLayout(int parentId, int, const QStringList& names, MenuLayout& layout) {
+    // The root: the menu as the program opens it now.
+    if (parentId == 0) item_->RefreshMenu();
+    layout = Layout(parentId, names);
+    return item_->revision_;
+  }
+  MenuItemPropertiesList GetGroupProperties(const QList<int>& ids, const QStringList& names) {
+    MenuItemPropertiesList out;
+    for (int id : ids)
+      if (const QAction* a = item_->ActionOf(id)) out.append({id, Only(PropertiesOf(a), names)});
+    return out;
+  }
+  QDBusVariant GetProperty(int id, const QString& name) {
+    const QAction* a = item_->ActionOf(id);
+    return QDBusVariant(a ? PropertiesOf(a).value(name) : QVariant(QString()));
+  }
+  void Event(int id, const QString& eventId, const QDBusVariant&, uint) {
+    if (eventId != QLatin1String("clicked")) return;
+    // After the reply, as a click on the item would come: the handler may end the program.
+    if (QAction* a = item_->ActionOf(id)) QMetaObject::invokeMethod(a, &QAction::trigger, Qt::QueuedConnection);
+  }
+  QList<int> EventGroup(const MenuEventList& events) {
+    QList<int> unknown;
+    for (const MenuEvent& e : events) {
+      if (!item_->ActionOf(e.id))
+        unknown.append(e.id);
+      else
+        Event(e.id, e.eventId, e.data, e.timestamp);
+    }
+    return unknown;
+  }
+  bool AboutToShow(int id) {
+    if (id != 0) return false;
+    item_->RefreshMenu();
+    return true;
+  }
+  QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
+    QList<int> updated;
+    for (int id : ids) {
+      if (id != 0 && !item_->ActionOf(id)) idErrors.append(id);
+      else if (AboutToShow(id)) updated.append(id);
+    }
+    return updated;
+  }
+
+ signals:
+  void LayoutUpdated(uint revision, int parent);
+  void ItemActivationRequested(int id, uint timestamp);
+
+ private:
+  MenuLayout Layout(int id, const QStringList& names) const {
+    MenuLayout l;
+    l.id = id;
+    if (id == 0) {
+      l.properties["children-display"] = QStringLiteral("submenu");
+      for (int child = 1; child <= static_cast<int>(item_->actions_.size()); ++child)
+        if (item_->ActionOf(child)) l.children.append(QDBusVariant(QVariant::fromValue(Layout(child, names))));
+    } else if (const QAction* a = item_->ActionOf(id)) {
+      l.properties = Only(PropertiesOf(a), names);
+    }
+    return l;
+  }
+
+  StatusNotifierItem* item_;
+};
+
+// ---------------------------------------------------------------- item
+
+bool StatusNotifierHostPresent() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kWatcher)) return false;
+  QDBusMessage ask = QDBusMessage::createMethodCall(kWatcher, kWatcherPath, "org.freedesktop.DBus.Properties", "Get");
+  ask << kWatcher << QStringLiteral("IsStatusNotifierHostRegistered");
+  // A watcher that does not answer in a moment is as good as none.
+  const QDBusMessage reply = bus.call(ask, QDBus::Block, 1000);
+  return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+         reply.arguments().first().value<QDBusVariant>().variant().toBool();
+}
+
+namespace {
+QString NextConnectionName() {
+  static int n = 0;
+  return QStringLiteral("vondrel-status-notifier-%1").arg(++n);
+}
+}  // namespace
+
+StatusNotifierItem::StatusNotifierItem(Callbacks callbacks)
+    : callbacks_(std::move(callbacks)),
+      connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, NextConnectionName())) {
+  RegisterWireTypes();
+  new StatusNotifierItemAdaptor(this);
+  new DBusMenuAdaptor(&menuObject_, this);
+  if (!connection_.isConnected() || !connection_.registerObject(kItemPath, this) ||
+      !connection_.registerObject(kMenuPath, &menuObject_))
+    return;
+  // A host that comes (back) later is told of the item again.
+  auto* watcher = new QDBusServiceWatcher(kWatcher, connection_, QDBusServiceWatcher::WatchForRegistration, this);
+  connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { Register(); });
+  registered_ = true;
+  Register();
+}
+
+StatusNotifierItem::~StatusNotifierItem() {
+  // Leaving the bus is what tells the host the item is gone.
+  const QString name = connection_.name();
+  connection_.unregisterObject(kMenuPath);
+  connection_.unregisterObject(kItemPath);
+  QDBusConnection::disconnectFromBus(name);
+}
+
+void StatusNotifierItem::Register() {
+  QDBusMessage call = QDBusMessage::createMethodCall(kWatcher, kWatcherPath, kWatcher, "RegisterStatusNotifierItem");
+  call << connection_.baseService();
+  connection_.asyncCall(call);  // never waits on the host
+}
+
+void StatusNotifierItem::SetIcon(const QIcon& icon) {
+  icon_ = icon;
+  emit NewIcon();
+}
+
+void StatusNotifierItem::SetToolTip(const QString& tip) {
+  toolTip_ = tip;
+  emit NewToolTip();
+}
+
+void StatusNotifierItem::RefreshMenu() {
+  QMenu* menu = callbacks_.menu ? callbacks_.menu() : nullptr;
+  std::vector<QPointer<QAction>> now;
+  if (menu)
+    for (QAction* a : menu->actions()) now.emplace_back(a);
+  if (now != actions_) {
+    actions_ = std::move(now);
+    ++revision_;
+  }
+}
+
+QAction* StatusNotifierItem::ActionOf(int id) const {
+  return id >= 1 && id <= static_cast<int>(actions_.size()) ? actions_[id - 1].data() : nullptr;
+}
+
+#include "StatusNotifier.moc"

@@ -1,0 +1,68 @@
+#pragma once
+// A notification-area icon for desktops whose tray is a StatusNotifier host
+// on the session bus (Xfce's status tray, KDE Plasma, swaybar, the GNOME
+// extensions) rather than a window that embeds icons.
+//
+// The host shows the icon and reports clicks with the place it was clicked;
+// its menu gesture either opens the menu published beside the item (over
+// DBusMenu) or asks the item to open one itself at a given place. Both come
+// to the owner as calls; the published menu is the one the owner hands in
+// when asked for it.
+#include <QIcon>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QDBusConnection>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QMenu;
+
+// Whether the session has a StatusNotifier host to show icons.
+bool StatusNotifierHostPresent();
+
+class StatusNotifierItem : public QObject {
+  Q_OBJECT
+ public:
+  struct Callbacks {
+    std::function<void(QPoint)> activate;     // a left click at a place on the screen
+    std::function<void(QPoint)> contextMenu;  // open the menu at this place
+    // The menu to publish, when the host is about to show it; null for none.
+    std::function<QMenu*()> menu;
+  };
+  explicit StatusNotifierItem(Callbacks callbacks);
+  ~StatusNotifierItem() override;
+
+  // False when the item could not be put on the bus.
+  bool Registered() const { return registered_; }
+  void SetIcon(const QIcon& icon);
+  void SetToolTip(const QString& tip);
+
+  // What the host reads, through the adaptors.
+  const QIcon& Icon() const { return icon_; }
+  const QString& ToolTip() const { return toolTip_; }
+  QString UniqueName() const { return connection_.baseService(); }
+
+ signals:
+  void NewIcon();
+  void NewToolTip();
+
+ private:
+  friend class StatusNotifierItemAdaptor;
+  friend class DBusMenuAdaptor;
+  void Register();
+  // The menu as items numbered from 1 in the order shown; 0 is the root.
+  void RefreshMenu();
+  QAction* ActionOf(int id) const;
+
+  Callbacks callbacks_;
+  QDBusConnection connection_;
+  QObject menuObject_;
+  bool registered_ = false;
+  QIcon icon_;
+  QString toolTip_;
+  std::vector<QPointer<QAction>> actions_;  // by id - 1
+  unsigned revision_ = 1;
+};
