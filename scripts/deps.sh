@@ -11,9 +11,10 @@ build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
 # dpkg-buildpackage with the Build-Depends of debian/control.
 package_pkgs=(build-essential dpkg-dev debhelper git)
 # Sanitizer and libFuzzer builds, the end-to-end suite under a virtual X
-# server (and a GTK desktop theme) and on a headless Wayland compositor,
-# screenshots, and the package check.
-test_pkgs=(clang libclang-rt-14-dev xvfb openbox trayer tint2 xdotool x11-apps x11-utils
+# server (and a GTK desktop theme), with three notification areas (two
+# that embed icons, one StatusNotifier host) and on a headless Wayland
+# compositor, screenshots, and the package check.
+test_pkgs=(clang libclang-rt-14-dev xvfb openbox trayer tint2 xfce4-panel xdotool x11-apps x11-utils
            qt6-gtk-platformtheme qt6-wayland sway wtype grim
            imagemagick at-spi2-core python3 python3-pyatspi dbus dbus-x11
            file

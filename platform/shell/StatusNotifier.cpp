@@ -49,7 +49,8 @@ using MenuItemPropertiesList = QList<MenuItemProperties>;
 struct MenuEvent {
   int id = 0;
   QString eventId;
-  QDBusVariant data;
+  // Valid by default: the bus works out the type's signature from an empty one.
+  QDBusVariant data{QVariant(0)};
   uint timestamp = 0;
 };
 using MenuEventList = QList<MenuEvent>;
@@ -143,6 +144,10 @@ void RegisterWireTypes() {
     qDBusRegisterMetaType<MenuItemPropertiesList>();
     qDBusRegisterMetaType<MenuEvent>();
     qDBusRegisterMetaType<MenuEventList>();
+    // The adaptors' slots name some of these by their short names.
+    qRegisterMetaType<SniPixmaps>("SniPixmaps");
+    qRegisterMetaType<MenuItemPropertiesList>("MenuItemPropertiesList");
+    qRegisterMetaType<MenuEventList>("MenuEventList");
     return true;
   }();
   (void)done;

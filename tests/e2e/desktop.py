@@ -84,7 +84,7 @@ class Desktop:
     WIDTH, HEIGHT = 1024, 768
 
     # The notification areas (XEmbed hosts) the suite can run on.
-    TRAY_HOSTS = ("trayer", "tint2", "sni")
+    TRAY_HOSTS = ("trayer", "tint2", "sni", "xfce")
 
     def __init__(self, tray=False, log_dir=None, size=None, tray_host="trayer"):
         if size:
@@ -220,6 +220,15 @@ class Desktop:
         return out.returncode == 0 and "boolean true" in out.stdout
 
     def _tray_argv(self):
+        if self.tray_host == "xfce":
+            # One panel holding only the status tray (XEmbed and StatusNotifier).
+            for prop, kind, value, array in (("/panels", "int", "1", True), ("/panels/panel-1/plugin-ids", "int", "1", True),
+                                             ("/panels/panel-1/size", "uint", "28", False),
+                                             ("/panels/panel-1/length", "uint", "20", False),
+                                             ("/plugins/plugin-1", "string", "systray", False)):
+                self.run(["xfconf-query", "-c", "xfce4-panel", "-p", prop, "-n"] + (["-a"] if array else [])
+                         + ["-t", kind, "-s", value])
+            return ["xfce4-panel"]
         if self.tray_host == "sni":
             return [shutil.which("python3", path="/usr/bin") or "python3",
                     os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni_host.py")]
@@ -246,7 +255,8 @@ class Desktop:
                            what=f"{host} to own the notification area")
                 if host == "sni":  # a host with no window of its own
                     return
-                found = wait_until(lambda: self.search(["--class", host], visible=True)
+                window_class = "xfce4-panel" if host == "xfce" else host
+                found = wait_until(lambda: self.search(["--class", window_class], visible=True)
                                    or not self.tray_running(), timeout=20, what=f"{host}'s window")
                 if self.tray_running() and found is not True:
                     self.tray_window = found[0]
@@ -271,7 +281,7 @@ class Desktop:
     def tray_owned(self):
         """Whether some window owns the notification-area selection of screen 0
         (for a StatusNotifier host: whether the watcher is on the bus)."""
-        if self.tray_host == "sni":
+        if self.tray_host in ("sni", "xfce"):
             return self.bus_name_owned("org.kde.StatusNotifierWatcher")
         return self.selection_owner("_NET_SYSTEM_TRAY_S0") != 0
 
@@ -362,10 +372,16 @@ class Desktop:
         out = self.run(["xwininfo", "-id", str(wid)], check=False)
         return "IsViewable" in out
 
+    def mapped_top_windows(self):
+        """The root window's children on screen: frames, panels, menus."""
+        out = self.run(["xwininfo", "-root", "-children"], check=False)
+        ids = [int(i, 16) for i in re.findall(r"^\s+(0x[0-9a-f]+)", out, re.M)]
+        return {w for w in ids if self.is_viewable(w)}
+
     def tray_icons(self):
         """Program windows docked into the notification area: the ones with a WM_CLASS in its window tree
         (on a StatusNotifier host, the items it lists)."""
-        if self.tray_host == "sni":
+        if self.tray_host in ("sni", "xfce"):
             return self.sni_items()
         out = self.run(["xwininfo", "-tree", "-id", str(self.tray_window)], check=False)
         pattern = r'^\s+(0x[0-9a-f]+) .*\("[^"]*" "[^"]*"\)'
@@ -492,9 +508,11 @@ class App:
     def move_mouse(self, x, y, wid=None):
         self.d.xdotool("mousemove", "--window", wid or self.wid, x, y)
 
-    def key(self, *keys, wid=None):
-        """Sends keys to the focused window of the program."""
-        self.activate(wid)
+    def key(self, *keys, wid=None, activate=True):
+        """Sends keys to the window of the program (activated first unless told not:
+        an open menu would close)."""
+        if activate:
+            self.activate(wid)
         self.d.xdotool("key", "--clearmodifiers", *keys)
 
     # ------------------------------------------------------------ screenshots

@@ -197,7 +197,22 @@ def close_by_exit_button(app):
 
 
 def close_by_file_exit(app):
-    app.key("alt+f", "x")
+    # The item is chosen once the menu shows: on a loaded machine a key typed
+    # ahead of the menu has been seen to go astray.
+    def exit_showing():
+        item = menu_item(app, "Exit")
+        return item.getState().contains(dk._atspi().STATE_SHOWING)
+
+    for attempt in range(3):
+        app.key("alt+f")
+        try:
+            wait_until(exit_showing, timeout=3, what="the File menu to open")
+            break
+        except dk.WaitTimeout:
+            if attempt == 2:
+                raise
+            app.key("Escape", activate=False)
+    app.key("x", activate=False)
 
 
 def close_by_window_manager(app):
@@ -431,7 +446,7 @@ def test_screen_reader_reads_in_order_and_hears_each_result(ctx):
     step_arrow(app, "More dice", 0)  # two dice: a new result may repeat the last
     results = []
     for roll in range(1, 6):
-        app.key("alt+c", "r")
+        roll_by_button(app)
         wait_until(lambda: (app.pump_events(0.1), len([h for h in heard if h[0] == "label"]))[1] >= roll,
                    what=f"roll {roll}'s result to be heard (heard {heard})")
         results.append(app.result())
@@ -1134,13 +1149,18 @@ def sni_menu(entry):
                   for cid, cprops, _ in children]
 
 
-def sni_click_menu(entry, label):
+def sni_click_menu(entry, label, group=False):
+    """Clicks an item of the published menu, by Event or (as Xfce does) by EventGroup."""
     path, items = sni_menu(entry)
     ids = [i for i, text in items if text == label]
     assert ids, f"no item {label!r} in the published menu {items}"
     from gi.repository import GLib
-    sni_call(entry, "com.canonical.dbusmenu", "Event", "(isvu)", (ids[0], "clicked", GLib.Variant("s", ""), 0),
-             path=path)
+    event = (ids[0], "clicked", GLib.Variant("i", 0), 0)
+    if group:
+        unknown = sni_call(entry, "com.canonical.dbusmenu", "EventGroup", "(a(isvu))", ([event],), path=path)[0]
+        assert unknown == [], f"ids the menu did not know: {unknown}"
+    else:
+        sni_call(entry, "com.canonical.dbusmenu", "Event", "(isvu)", event, path=path)
 
 
 def sni_minimize(app):
@@ -1176,7 +1196,7 @@ def test_sni_menu_published_over_dbusmenu(ctx):
     dice = wait_dice_change(app, ["X"] * 10, "Roll from the tray menu to roll")
     assert app.result() == expected_result(faces_of(dice, 1), 2)
     items = sni_minimize(app)
-    sni_click_menu(items[0], "E_xit")
+    sni_click_menu(items[0], "E_xit", group=True)
     assert app.wait_exit() == 0, "Exit from the tray menu ends the program"
     wait_until(lambda: not app.d.sni_items(), what="the item to leave the host")
 
@@ -1200,6 +1220,64 @@ def test_sni_menu_opens_where_the_host_says(ctx):
     wait_until(lambda: app.d.is_viewable(app.wid), what="the window back")
     close_by_file_exit(app)
     assert app.wait_exit() == 0
+
+
+def xfce_icon_place():
+    """The middle of the first icon of the panel's status tray, from the panel's own
+    accessible layout: the tray is its only plugin, the item its first icon (a push
+    button once the panel has drawn it)."""
+    pyatspi = dk._atspi()
+    for a in pyatspi.Registry.getDesktop(0):
+        if a is None or a.name != "xfce4-panel":
+            continue
+        found = (pyatspi.findAllDescendants(a, lambda n: n.getRoleName() == "push button")
+                 or pyatspi.findAllDescendants(a, lambda n: n.getRoleName() == "filler")[-1:])
+        if found:
+            x, y, w, h = found[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            side = min(w, h)
+            return (x + side // 2, y + side // 2)
+    return None
+
+
+def test_xfce_status_tray(ctx):
+    """Xfce's status tray shows the item, restores on a click, and shows the published
+    menu, whose items are the program's."""
+    app = ctx.start(tray=True)
+    desk = app.d
+    items = sni_minimize(app)
+    assert len(items) == 1, f"one item, not {items}"
+    icon = wait_until(lambda: xfce_icon_place(), what="the item's place in the panel")
+
+    def click_icon(button):
+        desk.xdotool("mousemove", *icon, "click", button)
+
+    def choose(label):
+        # The panel's menu is not on the accessibility bus: it is walked by
+        # keyboard, one Down per item of the published menu up to the one wanted.
+        shown = desk.mapped_top_windows()
+        click_icon(3)
+        wait_until(lambda: desk.mapped_top_windows() - shown, what="the panel's menu for the item")
+        _, menu = sni_menu(desk.sni_items()[0])
+        labels = [text for _, text in menu if text is not None]
+        assert label in labels, f"no {label!r} in the published menu {menu}"
+        for _ in range(labels.index(label) + 1):
+            desk.xdotool("key", "Down")
+        app.shot(f"xfce-menu-{label}")
+        desk.xdotool("key", "Return")
+
+    click_icon(1)
+    wait_until(lambda: desk.is_viewable(app.wid) and not desk.sni_items(), what="a click on the item to restore")
+    sni_minimize(app)
+    choose("_Restore")
+    wait_until(lambda: desk.is_viewable(app.wid) and not desk.sni_items(), what="Restore to bring the window back")
+    sni_minimize(app)
+    choose("_Roll")
+    wait_until(lambda: desk.is_viewable(app.wid) and not desk.sni_items(), what="Roll to bring the window back")
+    wait_dice_change(app, ["X"] * 10, "Roll from the panel's menu to roll")
+    sni_minimize(app)
+    choose("E_xit")
+    assert app.wait_exit() == 0, "Exit from the panel's menu ends the program"
+    wait_until(lambda: not desk.sni_items(), what="the item to leave the panel")
 
 
 SNI_TESTS = [test_sni_minimize_docks_and_a_click_restores, test_sni_menu_published_over_dbusmenu,
@@ -1314,8 +1392,9 @@ def main():
         print("SKIP: Xvfb or xdotool is not installed")
         return SKIP
     else:
-        host_missing = args.edition == 32 and args.tray_host != "sni" and not dk.shutil.which(args.tray_host)
-        missing = dk.tools_missing() + ([args.tray_host] if host_missing else [])
+        host_program = {"sni": None, "xfce": "xfce4-panel"}.get(args.tray_host, args.tray_host)
+        host_missing = args.edition == 32 and host_program and not dk.shutil.which(host_program)
+        missing = dk.tools_missing() + ([host_program] if host_missing else [])
     if missing:
         print(f"error: the end-to-end tests need these installed: {', '.join(missing)}")
         return 1
@@ -1338,6 +1417,8 @@ def main():
     suite = (WAYLAND_TESTS if args.wayland else TESTS)[args.edition]
     if args.tray_host == "sni":
         suite = SNI_TESTS
+    elif args.tray_host == "xfce":
+        suite = [test_xfce_status_tray]
     known = suite + ([] if args.wayland else [t for t in ONLY_WHEN_NAMED if t not in suite])
     tests = [t for t in known if t.__name__ in args.only] if args.only else suite
     unknown = set(args.only or []) - {t.__name__ for t in known}

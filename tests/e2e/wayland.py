@@ -150,12 +150,13 @@ class WaylandApp(App):
         self.d.msg("command", f"[con_id={con}] focus")
         wait_until(lambda: (self.view(con) or {}).get("focused"), what=f"window {con} to have the focus")
 
-    def key(self, *keys, wid=None):
+    def key(self, *keys, wid=None, activate=True):
         """Types key chords ("alt+c", "Return", "F1") into the focused window.
 
         Each run of wtype brings its own keyboard; the pause first lets the
         program take it up before the keys come."""
-        self.activate(wid)
+        if activate:
+            self.activate(wid)
         argv = ["wtype", "-s", "250"]
         for chord in keys:
             *mods, key = chord.split("+")
