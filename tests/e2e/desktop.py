@@ -192,25 +192,34 @@ class Desktop:
         self._spawn("atspi", [AT_SPI_LAUNCHER, "--launch-immediately"])
         wait_until(self._a11y_bus_ready, timeout=15, what="the accessibility bus")
 
-    def start_window_manager(self, attempts=2):
-        # On a loaded machine openbox has been seen not to take over in time;
-        # one that died or hangs is replaced, and the reason logged.
+    def _start_until_ready(self, name, argv, ready, what, attempts, between=None):
+        """Starts a helper until it works: ready(proc) waits and returns something
+        truthy for a working one. One that dies or stalls (as trayer and openbox
+        have been seen to on a loaded machine) is replaced; why goes to its log."""
         for attempt in range(1, attempts + 1):
-            wm = self._spawn("openbox", ["openbox", "--sm-disable"])
+            proc = self._spawn(name, argv)
             try:
-                wait_until(lambda: wm.poll() is not None
-                           or "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"),
-                           timeout=30, what="openbox to take over the screen")
-                if wm.poll() is None:
-                    return
-                reason = f"openbox ended with code {wm.returncode}"
+                value = ready(proc)
+                if proc.poll() is None and value:
+                    return value
+                reason = f"{what} ended with code {proc.returncode}"
             except WaitTimeout as e:
                 reason = str(e)
-            with open(os.path.join(self.log_dir, "openbox.log"), "a") as log:
-                log.write(f"\n-- attempt {attempt}: {reason}\n")
-            _stop_group(self.procs.pop("openbox", None))
+            with open(os.path.join(self.log_dir, f"{name}.log"), "a") as log:
+                log.write(f"\n-- attempt {attempt}: {reason}; starting a new one\n")
+            _stop_group(self.procs.pop(name, None))
             if attempt == attempts:
-                raise WaitTimeout(f"no window manager after {attempts} attempts: {reason}")
+                raise WaitTimeout(f"no working {what} after {attempts} attempts: {reason}")
+            if between:
+                between()
+
+    def start_window_manager(self):
+        def ready(wm):
+            return wait_until(lambda: wm.poll() is not None
+                              or "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"),
+                              timeout=30, what="openbox to take over the screen")
+
+        self._start_until_ready("openbox", ["openbox", "--sm-disable"], ready, "openbox", attempts=2)
 
     def _a11y_bus_ready(self):
         # Asks the bus itself: a call to org.a11y.Bus would start a second launcher by activation.
@@ -244,32 +253,24 @@ class Desktop:
                 "--width", "100", "--heighttype", "pixel", "--height", "28",
                 "--transparent", "false", "--SetDockType", "true", "--SetPartialStrut", "false"]
 
-    def start_tray(self, attempts=3):
-        # trayer has been seen, on a loaded machine, to take the selection and then
-        # never map its window (or to die doing so); such a host is replaced.
+    def start_tray(self):
         host = self.tray_host
-        for attempt in range(1, attempts + 1):
-            self._spawn("tray", self._tray_argv())
-            try:
-                wait_until(lambda: self.tray_owned() or not self.tray_running(), timeout=20,
-                           what=f"{host} to own the notification area")
-                if host == "sni":  # a host with no window of its own
-                    return
-                window_class = "xfce4-panel" if host == "xfce" else host
-                found = wait_until(lambda: self.search(["--class", window_class], visible=True)
-                                   or not self.tray_running(), timeout=20, what=f"{host}'s window")
-                if self.tray_running() and found is not True:
-                    self.tray_window = found[0]
-                    return
-                reason = f"{host} ended with code {self.procs['tray'].returncode}"
-            except WaitTimeout as e:
-                reason = str(e)
-            with open(os.path.join(self.log_dir, "tray.log"), "a") as log:
-                log.write(f"\n-- attempt {attempt}: {reason}; starting a new {host}\n")
-            _stop_group(self.procs.pop("tray", None))
-            if attempt == attempts:
-                raise WaitTimeout(f"no working {host} after {attempts} attempts: {reason}")
-            wait_until(lambda: not self.tray_owned(), timeout=10, what="the notification area to close")
+        window_class = "xfce4-panel" if host == "xfce" else host
+
+        def ready(proc):
+            wait_until(lambda: self.tray_owned() or proc.poll() is not None, timeout=20,
+                       what=f"{host} to own the notification area")
+            if host == "sni":  # a host with no window of its own
+                return True
+            found = wait_until(lambda: self.search(["--class", window_class], visible=True) or proc.poll() is not None,
+                               timeout=20, what=f"{host}'s window")
+            return found if found is not True else None
+
+        found = self._start_until_ready(
+            "tray", self._tray_argv(), ready, host, attempts=3,
+            between=lambda: wait_until(lambda: not self.tray_owned(), timeout=10,
+                                       what="the notification area to close"))
+        self.tray_window = found[0] if isinstance(found, list) else None
 
     def tray_running(self):
         return "tray" in self.procs and self.procs["tray"].poll() is None
