@@ -11,6 +11,7 @@
 
 #include "platform/classlib/Accessibility.h"
 #include "platform/classlib/Buttons.h"
+#include "platform/shell/Signals.h"
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/Spin.h"
 #include "platform/classlib/StdCtrls.h"
@@ -65,6 +66,9 @@ TApplication::TApplication(TPlatformFlavour flavour) : TComponent(nullptr), flav
   QObject::connect(qApp, &QGuiApplication::commitDataRequest, filter_, [this](QSessionManager& session) {
     if (!QueryEndSession()) session.cancel();
   });
+  // Told to end by a signal (a shutdown, Ctrl+C, the terminal closing): the
+  // same as the session ending, so the program ends as from File > Exit.
+  OnTerminationSignal([this] { QueryEndSession(); });
 }
 
 bool TApplication::QueryEndSession() {
@@ -77,6 +81,7 @@ bool TApplication::QueryEndSession() {
 }
 
 TApplication::~TApplication() {
+  OnTerminationSignal({});
   qApp->removeEventFilter(filter_);
   delete filter_;
   // The forms' handlers go before the forms do.

@@ -766,6 +766,36 @@ def test_every_way_of_closing(ctx):
         assert not app.windows(App.TITLE, visible=False), f"{name}: a window was left behind"
 
 
+def test_signals_end_the_program_as_file_exit_does(ctx):
+    """SIGTERM, SIGINT and SIGHUP end the program with 0 whatever is open: the
+    help viewer, the About box, or (32-bit) the tray menu with the window in the tray."""
+    import signal as sig
+
+    def help_open(app):
+        app.key("F1")
+        app.wait_window(HELP_TITLE)
+
+    def about_open(app):
+        client_click(app, SPEED["About"])
+        app.wait_window(ABOUT_TITLE)
+
+    def tray_menu_open(app):
+        open_tray_menu(app, minimize_to_tray(app)[0])
+
+    scenes = [("the help viewer", help_open), ("the About box", about_open)]
+    if ctx.ed.bits == 32:
+        scenes.append(("the tray menu", tray_menu_open))
+    for signum in (sig.SIGTERM, sig.SIGINT, sig.SIGHUP):
+        for scene, open_it in scenes:
+            what = f"{sig.Signals(signum).name} with {scene} open"
+            app = ctx.start(tray=True if ctx.ed.bits == 32 else None)
+            open_it(app)
+            app.proc.send_signal(signum)
+            assert app.wait_exit() == 0, f"{what}: exit code {app.proc.returncode}"
+            if ctx.ed.bits == 32:
+                wait_until(lambda: not app.d.tray_icons(), what=f"{what}: the tray icon to go")
+
+
 def test_settings_survive_minimize(ctx):
     app = ctx.start(tray=False)
     for _ in range(3):
@@ -854,9 +884,20 @@ def open_tray_menu(app, icon):
     The menu belongs to no window of the program, so it is found as the
     program's new top-level window rather than in the accessible tree."""
     shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
-    click_tray_icon(app, icon, 3)
-    menu = wait_until(lambda: [w for w in app.d.search(["--pid", str(app.proc.pid)], visible=True) if w not in shown],
-                      what="the tray menu to open")[0]
+
+    def new_window():
+        return [w for w in app.d.search(["--pid", str(app.proc.pid)], visible=True) if w not in shown]
+
+    # An icon docked a moment ago may not take a click yet on a loaded
+    # machine: one that brought no menu in a few seconds is clicked again.
+    for attempt in range(3):
+        click_tray_icon(app, icon, 3)
+        try:
+            menu = wait_until(new_window, timeout=4 if attempt < 2 else 10, what="the tray menu to open")[0]
+            break
+        except dk.WaitTimeout:
+            if attempt == 2:
+                raise
     mx, my, mw, mh = app.geometry(menu)
     ix, iy, iw, ih = app.geometry(icon)
     assert mx <= ix + 8 <= mx + mw + 2 and my - 2 <= iy + 8 <= my + mh + 2, (
@@ -1359,6 +1400,7 @@ ONLY_WHEN_NAMED = [test_texts_legible_in_a_dark_theme]
 BOTH = [test_start_window, test_windows_centred, test_roll_one_die, test_every_roll_command, test_spin_arrows_held_down,
         test_menu_hints_in_status_line, test_menu_hint_clears_off_the_items,
         test_screen_reader_hears_the_status_line, test_screen_reader_reads_in_order_and_hears_each_result,
+        test_signals_end_the_program_as_file_exit_does,
         test_hints_command, test_help_contents_and_f1, test_f1_on_a_menu_item, test_about_box,
         test_about_box_asks_for_no_minimize_or_maximize, test_minimize_with_the_about_box_open, test_maximize,
         test_windows_fit_the_screen,

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+#include <csignal>
 
 #include <QImageReader>
 
@@ -302,6 +303,10 @@ const CloseWay kCloseWays[] = {
     {"File > Exit", [](TfrmZAV* f) { f->FileExitItem->Action()->trigger(); }},
     {"close box or Alt+F4", [](TfrmZAV* f) { f->Window()->close(); }},
     {"the session ending", [](TfrmZAV*) { Application->QueryEndSession(); }},
+    // Told to end by a signal: a shutdown, Ctrl+C, the terminal closing.
+    {"SIGTERM", [](TfrmZAV*) { std::raise(SIGTERM); }},
+    {"SIGINT", [](TfrmZAV*) { std::raise(SIGINT); }},
+    {"SIGHUP", [](TfrmZAV*) { std::raise(SIGHUP); }},
 #if VONDREL_EDITION == 32
     {"the tray menu's Exit", [](TfrmZAV* f) {
        f->Window()->showMinimized();
