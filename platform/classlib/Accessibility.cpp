@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QLabel>
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "platform/classlib/ExtCtrls.h"
