@@ -99,6 +99,9 @@ void TTaskIcon::WndProc(TMessage& message) {
     case WM_LBUTTONDBLCLK:
       if (OnDblClick) OnDblClick(this);
       break;
+    case NIN_ICONLOST:
+      if (OnIconLost) OnIconLost(this);
+      break;
     case WM_RBUTTONUP:
       if (OnRightClick) {
         POINT at{};

@@ -75,6 +75,9 @@ class TTaskIcon : public TWinControl {
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
   TMouseEvent OnRightClick;
+  // The notification area went away with the icon in it (the icon stays
+  // active: it shows again where a notification area comes back).
+  TNotifyEvent OnIconLost;
 
  protected:
   // The shell's callback message, WM_USER.

@@ -7,6 +7,9 @@ void TfrmZAV::FormCreate(TObject*) {
   Application->OnHint = [this](TObject* s) { ShowHint(s); };
   Application->OnMinimize = [this](TObject* s) { AppOnMinimize(s); };
   Application->OnRestore = [this](TObject* s) { AppOnRestore(s); };
+  // A notification area that goes away while the window waits in it: the
+  // task-bar entry comes back, as where there is none.
+  tskZAV->OnIconLost = [](TObject*) { ShowWindow(Application->Handle(), SW_SHOW); };
   InitVar();
 }
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <QCursor>
 #include <algorithm>
+#include <vector>
 #include <cstring>
 
 #include "platform/shell/Handles.h"
@@ -74,6 +75,7 @@ TQtShell::TQtShell(std::function<bool()> available, std::function<bool()> status
 }
 
 TQtShell::~TQtShell() {
+  delete areaTimer_.data();
   if (watcher_ && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(watcher_);
   delete watcher_;
   for (auto& [key, entry] : entries_) {
@@ -110,6 +112,31 @@ void TQtShell::Apply(Entry& entry, const NOTIFYICONDATAA& data) {
   }
   if (data.uFlags & NIF_ICON) entry.icon->setIcon(IconOf(data.hIcon));
   if (data.uFlags & NIF_TIP) entry.icon->setToolTip(TipOf(data));
+}
+
+void TQtShell::WatchArea() {
+  if (areaTimer_) return;
+  areaTimer_ = new QTimer(QCoreApplication::instance());
+  areaTimer_->setInterval(500);
+  QObject::connect(areaTimer_, &QTimer::timeout, areaTimer_, [this] { CheckArea(); });
+  areaTimer_->start();
+}
+
+void TQtShell::CheckArea() {
+  std::vector<Key> lost;
+  bool any = false;
+  const bool area = available_();
+  for (auto& [key, entry] : entries_) {
+    if (!entry.icon) continue;
+    any = true;
+    if (!area && !entry.lost) lost.push_back(key);
+    entry.lost = !area;
+  }
+  for (const Key& key : lost) Post(key, NIN_ICONLOST);
+  if (!any && areaTimer_) {
+    areaTimer_->deleteLater();
+    areaTimer_ = nullptr;
+  }
 }
 
 bool TQtShell::AddItem(const Key& key, Entry& entry) {
@@ -164,6 +191,7 @@ BOOL TQtShell::NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) {
         return TRUE;
       }
       entry.icon = new QSystemTrayIcon(QCoreApplication::instance());
+      WatchArea();
       // No context menu here: the program opens its own on the right button.
       QObject::connect(entry.icon, &QSystemTrayIcon::activated, entry.icon,
                        [this, key](QSystemTrayIcon::ActivationReason reason) { Activated(key, reason); });

@@ -5,6 +5,7 @@
 // byte for byte.
 #include <QPoint>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QSystemTrayIcon>
 #include <cstddef>
@@ -36,6 +37,11 @@ inline constexpr DWORD NIM_DELETE = 2;
 inline constexpr UINT NIF_MESSAGE = 1;
 inline constexpr UINT NIF_ICON = 2;
 inline constexpr UINT NIF_TIP = 4;
+// Sent as the mouse message of an icon's callback when the notification area
+// has gone and the icon with it (a panel that crashed or was ended). The
+// record stays: where a notification area comes back, the icon shows there
+// again. Ours, not a Windows code.
+inline constexpr UINT NIN_ICONLOST = WM_USER + 0x100;
 
 struct NOTIFYICONDATAA {
   DWORD cbSize;
@@ -109,6 +115,7 @@ class TQtShell : public TShell {
     QPointer<StatusNotifierItem> item;  // instead of the icon, on a StatusNotifier desktop
     UINT callbackMessage = 0;
     bool notify = false;  // NIF_MESSAGE given
+    bool lost = false;    // its notification area went away
     // The icon is in a window of ours: its buttons are read there.
     bool seenWindow = false;
     Qt::MouseButton pressed = Qt::NoButton;  // pressed over the icon, not yet released
@@ -125,8 +132,13 @@ class TQtShell : public TShell {
   // the cursor at `at`; the popup menu it opened, taken, when `take`.
   QMenu* RightClickNow(const Key& key, QPoint at, bool take);
 
+  // Watches, while there are icons, for the notification area going away.
+  void WatchArea();
+  void CheckArea();
+
   std::function<bool()> available_, statusNotifier_;
   std::map<Key, Entry> entries_;
+  QPointer<QTimer> areaTimer_;
   MouseWatcher* watcher_ = nullptr;
 };
 

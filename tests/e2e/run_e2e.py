@@ -1025,6 +1025,43 @@ def test_tray_menu(ctx):
     app.shot("after-tray-Exit")
 
 
+def test_tray_going_away_brings_the_window_to_the_task_bar(ctx):
+    """The notification area ends while the window waits in it: the window is back in
+    the task bar at once. Restored from there, a minimize docks again once an area is
+    back; left in the task bar, the icon shows again in the new area and works."""
+    app = ctx.start(tray=True)
+    desk = ctx.desk
+    for comes_back_while_minimized in (True, False):
+        minimize_to_tray(app)
+        desk.stop_tray()
+        # Reachable again: in the task bar, iconified, or (as the window system
+        # has it after an earlier trip) on the screen.
+        wait_until(lambda: desk.wm_state(app.wid) == "Iconic" or desk.is_viewable(app.wid),
+                   what="the window back in the task bar when the notification area went")
+        app.shot("in-the-task-bar")
+        if comes_back_while_minimized:
+            desk.start_tray()
+            icons = wait_until(lambda: desk.tray_icons(), what="the icon in the new notification area")
+            assert len(icons) == 1, f"one icon, not {len(icons)}"
+            click_tray_icon(app, icons[0], 1)
+            wait_until(lambda: restored(app), what="a click on the icon to bring the window back")
+        else:
+            if not desk.is_viewable(app.wid):
+                desk.xdotool("windowactivate", app.wid, check=False)
+            wait_until(lambda: desk.is_viewable(app.wid), what="the task-bar entry to bring the window back")
+            app.wait_settled(app.wid)
+            assert not desk.tray_running()
+            desk.start_tray()
+            icons = minimize_to_tray(app)
+            assert len(icons) == 1, f"one icon, not {len(icons)}"
+            click_tray_icon(app, icons[0], 1)
+            wait_until(lambda: restored(app), what="the icon to restore the window")
+        app.wait_settled(app.wid)
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+    wait_until(lambda: not desk.tray_icons(), what="no icon left")
+
+
 def test_minimize_without_tray(ctx):
     app = ctx.start(tray=False)
     app.d.xdotool("windowminimize", app.wid)
@@ -1409,7 +1446,7 @@ TESTS = {
     16: BOTH + [test_settings_survive_minimize, test_hide_and_show],
     32: BOTH + [test_tray_left_click_restores, test_tray_menu, test_tray_icon_acts_on_release,
                 test_tray_click_is_press_and_release_over_the_icon, test_tray_icon_survives_a_new_notification_area,
-                test_minimize_without_tray],
+                test_minimize_without_tray, test_tray_going_away_brings_the_window_to_the_task_bar],
 }
 
 

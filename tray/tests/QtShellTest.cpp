@@ -1,6 +1,7 @@
 // The default shell over QSystemTrayIcon, on the offscreen platform.
 #include <QCoreApplication>
 #include <QSystemTrayIcon>
+#include <QTest>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -130,4 +131,30 @@ TEST_F(QtShellWithArea, NoCallbackWithoutTheMessageFlag) {
   EXPECT_TRUE(window.received.empty());
 }
 
+}  // namespace
+
+namespace {
+// A notification area that goes away is told to the icon's window once per
+// going, and the icon's record stays for an area that comes back.
+TEST(QtShellAreaGone, IsToldOnceEachTimeAndTheIconStays) {
+  TApplication app(TPlatformFlavour::Win32);
+  bool area = true;
+  TQtShell shell{[&area] { return area; }, [] { return false; }};
+  Window window;
+  ASSERT_EQ(shell.NotifyIcon(NIM_ADD, Record(window.handle, 4, NIF_MESSAGE, 0, "")), TRUE);
+  const std::tuple<UINT, WPARAM, LPARAM> lost{WM_USER + 5, 4, NIN_ICONLOST};
+
+  QTest::qWait(700);
+  EXPECT_TRUE(window.received.empty()) << "nothing while the area is there";
+  area = false;
+  QTest::qWait(1200);
+  EXPECT_THAT(window.received, ElementsAre(lost)) << "once, however long it stays away";
+  EXPECT_NE(shell.Find(window.handle, 4), nullptr);
+  area = true;
+  QTest::qWait(700);
+  area = false;
+  QTest::qWait(700);
+  EXPECT_THAT(window.received, ElementsAre(lost, lost)) << "a second going is told again";
+  EXPECT_EQ(shell.NotifyIcon(NIM_DELETE, Record(window.handle, 4, 0, 0, "")), TRUE);
+}
 }  // namespace
