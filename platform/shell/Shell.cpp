@@ -143,6 +143,7 @@ bool TQtShell::AddItem(const Key& key, Entry& entry) {
   StatusNotifierItem::Callbacks callbacks;
   callbacks.activate = [this, key](QPoint) { Post(key, WM_LBUTTONUP); };
   callbacks.contextMenu = [this, key](QPoint at) { RightClickNow(key, at, false); };
+  callbacks.hostGone = [this, key] { Post(key, NIN_ICONLOST); };
   callbacks.menu = [this, key] {
     POINT at{};
     GetCursorPos(&at);

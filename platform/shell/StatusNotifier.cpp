@@ -380,9 +380,15 @@ StatusNotifierItem::StatusNotifierItem(Callbacks callbacks)
   if (!connection_.isConnected() || !connection_.registerObject(kItemPath, this) ||
       !connection_.registerObject(kMenuPath, &menuObject_))
     return;
-  // A host that comes (back) later is told of the item again.
-  auto* watcher = new QDBusServiceWatcher(kWatcher, connection_, QDBusServiceWatcher::WatchForRegistration, this);
+  // A host that comes (back) later is told of the item again; one that goes
+  // is reported.
+  auto* watcher = new QDBusServiceWatcher(
+      kWatcher, connection_, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
+      this);
   connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { Register(); });
+  connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+    if (callbacks_.hostGone) callbacks_.hostGone();
+  });
   registered_ = true;
   Register();
 }

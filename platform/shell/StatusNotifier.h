@@ -31,6 +31,7 @@ class StatusNotifierItem : public QObject {
     std::function<void(QPoint)> contextMenu;  // open the menu at this place
     // The menu to publish, when the host is about to show it; null for none.
     std::function<QMenu*()> menu;
+    std::function<void()> hostGone;  // the tray left the bus (the item stays for the next)
   };
   explicit StatusNotifierItem(Callbacks callbacks);
   ~StatusNotifierItem() override;

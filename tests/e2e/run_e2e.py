@@ -1358,8 +1358,22 @@ def test_xfce_status_tray(ctx):
     wait_until(lambda: not desk.sni_items(), what="the item to leave the panel")
 
 
+def test_sni_host_going_away_brings_the_window_to_the_task_bar(ctx):
+    app = ctx.start(tray=True)
+    sni_minimize(app)
+    ctx.desk.stop_tray()
+    wait_until(lambda: app.d.wm_state(app.wid) == "Iconic" or app.d.is_viewable(app.wid),
+               what="the window back in the task bar when the StatusNotifier host went")
+    ctx.desk.start_tray()
+    items = wait_until(lambda: app.d.sni_items(), what="the item with the new host")
+    sni_call(items[0], "org.kde.StatusNotifierItem", "Activate", "(ii)", (0, 0))
+    wait_until(lambda: app.d.is_viewable(app.wid) and not app.d.sni_items(), what="the item to restore the window")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
 SNI_TESTS = [test_sni_minimize_docks_and_a_click_restores, test_sni_menu_published_over_dbusmenu,
-             test_sni_menu_opens_where_the_host_says]
+             test_sni_menu_opens_where_the_host_says, test_sni_host_going_away_brings_the_window_to_the_task_bar]
 
 
 # ------------------------------------------------------------------ Wayland
