@@ -14,7 +14,6 @@
 #include <QPointer>
 #include <QDBusConnection>
 #include <functional>
-#include <memory>
 #include <vector>
 
 class QAction;

@@ -12,7 +12,6 @@ import os
 import re
 import shutil
 import subprocess
-import time
 
 from desktop import App, Desktop, wait_until
 

@@ -13,29 +13,24 @@
 #include "platform/shell/Legibility.h"
 
 namespace {
-QPalette DarkPalette() {
+// A desktop palette: its face (windows and buttons), its text on every
+// ground, and the base of entry fields and pages.
+QPalette Palette(QColor face, QColor text, QColor base) {
   QPalette p;
-  p.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
-  p.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xec));
-  p.setColor(QPalette::Base, QColor(0x2d, 0x2d, 0x2d));
-  p.setColor(QPalette::Text, QColor(0xee, 0xee, 0xec));
-  p.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-  p.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xec));
+  for (auto role : {QPalette::Window, QPalette::Button}) p.setColor(role, face);
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) p.setColor(role, text);
+  p.setColor(QPalette::Base, base);
+  return p;
+}
+
+QPalette DarkPalette() {
+  QPalette p = Palette(QColor(0x35, 0x35, 0x35), QColor(0xee, 0xee, 0xec), QColor(0x2d, 0x2d, 0x2d));
   p.setColor(QPalette::Light, QColor(0x50, 0x50, 0x50));
   p.setColor(QPalette::Dark, QColor(0x20, 0x20, 0x20));
   return p;
 }
 
-QPalette LightPalette() {
-  QPalette p;
-  p.setColor(QPalette::Window, QColor(0xef, 0xef, 0xef));
-  p.setColor(QPalette::WindowText, QColor(0, 0, 0));
-  p.setColor(QPalette::Base, QColor(255, 255, 255));
-  p.setColor(QPalette::Text, QColor(0, 0, 0));
-  p.setColor(QPalette::Button, QColor(0xef, 0xef, 0xef));
-  p.setColor(QPalette::ButtonText, QColor(0, 0, 0));
-  return p;
-}
+QPalette LightPalette() { return Palette(QColor(0xef, 0xef, 0xef), QColor(0, 0, 0), QColor(255, 255, 255)); }
 
 class TColourForm : public TForm {
  public:
