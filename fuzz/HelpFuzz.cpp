@@ -7,6 +7,22 @@
 
 #include "platform/helpengine/HelpFile.h"
 
+namespace {
+
+// a before b when both are folded to lower case (ASCII): no two entries may
+// differ only in case.
+bool FoldedBefore(std::string_view a, std::string_view b) {
+  const auto fold = [](std::string_view s) {
+    std::string folded(s);
+    for (char& c : folded)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+  };
+  return fold(a) < fold(b);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   HelpFile file;
@@ -26,10 +42,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (topic.context != 0 && file.FindContext(topic.context) != &topic) std::abort();
     for (const HelpParagraph& paragraph : topic.body)
       for (const HelpSpan& span : paragraph.spans)
-        if (!span.link.empty() && (!file.FindTopic(span.link) || span.text.empty())) std::abort();
+        if (!span.link.empty() && (!file.FindTopic(span.link) || file.SpanText(span).empty())) std::abort();
   }
-  for (const HelpKeyword& keyword : file.index)
-    for (std::size_t t : keyword.topics)
-      if (t >= file.topics.size()) std::abort();
+  // Every use of a keyword is in one entry, entries in folded order.
+  std::size_t uses = 0;
+  for (std::size_t k = 0; k < file.index.size(); ++k) {
+    const HelpKeyword& keyword = file.index[k];
+    if (keyword.topicCount == 0 || file.Text(keyword).size() != keyword.textSize || keyword.textSize == 0) std::abort();
+    if (k > 0 && !FoldedBefore(file.Text(file.index[k - 1]), file.Text(keyword))) std::abort();
+    // Its topics in file order, each once.
+    const auto topics = file.Topics(keyword);
+    for (std::size_t i = 0; i < topics.size(); ++i)
+      if (topics[i] >= file.topics.size() || (i > 0 && topics[i - 1] >= topics[i])) std::abort();
+    uses += keyword.topicCount;
+  }
+  if (uses != file.keywordTopics.size()) std::abort();
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/helpengine/HelpFile.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/text/Numbers.h"
@@ -21,11 +22,23 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+unsigned char FoldByte(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+}
+
 std::string FoldCase(std::string_view s) {
   std::string folded(s);
-  for (char& c : folded)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : folded) c = static_cast<char>(FoldByte(c));
   return folded;
+}
+
+// a < b, ignoring ASCII case, bytes compared unsigned.
+bool FoldedLess(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (FoldByte(a[i]) != FoldByte(b[i])) return FoldByte(a[i]) < FoldByte(b[i]);
+  return a.size() < b.size();
 }
 
 // Length of the UTF-8 sequence at s[i], or 0 if it is not well formed
@@ -229,19 +242,19 @@ class Parser {
   }
 
   bool Keywords(std::string_view value, ReadError& error) {
-    HelpTopic& topic = Current();
-    std::vector<std::string> folded;
+    const auto topic = static_cast<std::uint32_t>(out_.topics.size() - 1);
+    seenFolded_.clear();
     while (true) {
       const std::size_t semicolon = value.find(';');
       const std::string_view keyword = Trim(value.substr(0, semicolon));
       if (keyword.empty()) return Fail(lineNo_, "empty keyword", error);
-      std::string key = FoldCase(keyword);
-      if (std::find(folded.begin(), folded.end(), key) != folded.end())
+      if (!seenFolded_.insert(FoldCase(keyword)).second)
         return Fail(lineNo_, "keyword '" + std::string(keyword) + "' given twice", error);
-      if (topic.keywords.size() >= kHelpMaxKeywordsPerTopic)
+      if (seenFolded_.size() > kHelpMaxKeywordsPerTopic)
         return Fail(lineNo_, "more than " + std::to_string(kHelpMaxKeywordsPerTopic) + " keywords", error);
-      folded.push_back(std::move(key));
-      topic.keywords.emplace_back(keyword);
+      // Where it lies in the file's text, which outlives the read.
+      keywords_.push_back({static_cast<std::uint32_t>(keyword.data() - text_.data()),
+                           static_cast<std::uint32_t>(keyword.size()), topic});
       if (semicolon == std::string_view::npos) return true;
       value.remove_prefix(semicolon + 1);
     }
@@ -263,7 +276,7 @@ class Parser {
     auto& body = Current().body;
     if (line.substr(0, 4) == "    ") {
       if (!paragraphOpen_ || body.back().kind != HelpParagraph::Kind::Preformatted) {
-        OpenParagraph(HelpParagraph::Kind::Preformatted);
+        if (!OpenParagraph(HelpParagraph::Kind::Preformatted, error)) return false;
         body.back().spans.push_back({std::string(line.substr(4)), {}, lineNo_});
       } else {
         body.back().spans.back().text += '\n';
@@ -276,18 +289,21 @@ class Parser {
     if (line.substr(0, 2) == "- ") {
       line = Trim(line.substr(2));
       if (line.empty()) return Fail(lineNo_, "empty list item", error);
-      OpenParagraph(HelpParagraph::Kind::Item);
+      if (!OpenParagraph(HelpParagraph::Kind::Item, error)) return false;
     } else if (!paragraphOpen_ || body.back().kind == HelpParagraph::Kind::Preformatted) {
-      OpenParagraph(HelpParagraph::Kind::Text);
+      if (!OpenParagraph(HelpParagraph::Kind::Text, error)) return false;
     } else {
       AppendPlain(" ");
     }
     return Words(Trim(line), error);
   }
 
-  void OpenParagraph(HelpParagraph::Kind kind) {
+  bool OpenParagraph(HelpParagraph::Kind kind, ReadError& error) {
+    if (++paragraphs_ > kHelpMaxParagraphs)
+      return Fail(lineNo_, "more than " + std::to_string(kHelpMaxParagraphs) + " paragraphs in the file", error);
     Current().body.push_back({kind, {}});
     paragraphOpen_ = true;
+    return true;
   }
 
   void AppendPlain(std::string_view text) {
@@ -314,6 +330,8 @@ class Parser {
       if (!IsValidId(target)) return Fail(lineNo_, "bad link target '" + std::string(target) + "'", error);
       if (bar != std::string_view::npos && label.empty())
         return Fail(lineNo_, "link to '" + std::string(target) + "' has an empty text", error);
+      if (++links_ > kHelpMaxLinks)
+        return Fail(lineNo_, "more than " + std::to_string(kHelpMaxLinks) + " links in the file", error);
       Current().body.back().spans.push_back({std::string(label), std::string(target), lineNo_});
     }
     return true;
@@ -335,33 +353,69 @@ class Parser {
   }
 
   // Links are checked once all topics are known, so they may point forward.
-  // A link without its own text takes the target's title.
+  // A link without its own text shows the target's title, which counts
+  // towards what the topic shows.
   bool CheckLinks(ReadError& error) {
-    for (HelpTopic& topic : out_.topics)
-      for (HelpParagraph& paragraph : topic.body)
+    for (HelpTopic& topic : out_.topics) {
+      std::size_t shown = topic.title.size();
+      for (HelpParagraph& paragraph : topic.body) {
+        std::size_t inParagraph = 0;
         for (HelpSpan& span : paragraph.spans) {
-          if (span.link.empty()) continue;
-          const HelpTopic* target = out_.FindTopic(span.link);
-          if (!target) return Fail(span.line, "link to unknown topic '" + span.link + "'", error);
-          if (span.text.empty()) span.text = target->title;
+          if (!span.link.empty() && !out_.FindTopic(span.link))
+            return Fail(span.line, "link to unknown topic '" + span.link + "'", error);
+          const std::size_t size = out_.SpanText(span).size();
+          inParagraph += size;
+          if (inParagraph > kHelpMaxParagraphTextBytes)
+            return Fail(span.line,
+                        "paragraph shows more than " + std::to_string(kHelpMaxParagraphTextBytes / 1024) +
+                            " KiB of text, its links' titles counted",
+                        error);
+          shown += size;
+          if (shown > kHelpMaxTopicTextBytes)
+            return Fail(span.line,
+                        "topic '" + topic.id + "' shows more than " +
+                            std::to_string(kHelpMaxTopicTextBytes / 1024) + " KiB of text, its links' titles counted",
+                        error);
         }
+      }
+    }
     return true;
   }
 
+  // One entry per keyword, its topics in file order. Uses of a keyword are
+  // sorted by their folded text; the sort is stable, so the first of equal
+  // ones is the first use in the file.
   void BuildIndex() {
-    std::map<std::string, HelpKeyword> byFolded;
-    for (std::size_t t = 0; t < out_.topics.size(); ++t)
-      for (const std::string& keyword : out_.topics[t].keywords) {
-        HelpKeyword& entry = byFolded[FoldCase(keyword)];
-        if (entry.text.empty()) entry.text = keyword;
-        entry.topics.push_back(t);
+    const auto text = [this](const KeywordUse& use) { return text_.substr(use.at, use.size); };
+    std::stable_sort(keywords_.begin(), keywords_.end(),
+                     [&](const KeywordUse& a, const KeywordUse& b) { return FoldedLess(text(a), text(b)); });
+    out_.keywordTopics.reserve(keywords_.size());
+    for (std::size_t i = 0; i < keywords_.size(); ++i) {
+      const std::string_view spelling = text(keywords_[i]);
+      if (i == 0 || FoldedLess(text(keywords_[i - 1]), spelling)) {
+        out_.index.push_back({static_cast<std::uint32_t>(out_.keywordText.size()),
+                              static_cast<std::uint32_t>(spelling.size()),
+                              static_cast<std::uint32_t>(out_.keywordTopics.size()), 0});
+        out_.keywordText += spelling;
       }
-    for (auto& [folded, entry] : byFolded) out_.index.push_back(std::move(entry));
+      out_.keywordTopics.push_back(keywords_[i].topic);
+      ++out_.index.back().topicCount;
+    }
+    keywords_ = {};
   }
+
+  struct KeywordUse {
+    std::uint32_t at, size;  // in text_
+    std::uint32_t topic;
+  };
 
   std::string_view text_;
   std::string_view source_;
   HelpFile& out_;
+  std::vector<KeywordUse> keywords_;
+  std::size_t paragraphs_ = 0;
+  std::size_t links_ = 0;
+  std::unordered_set<std::string> seenFolded_;  // of the topic's keywords line
   std::size_t pos_ = 0;
   int lineNo_ = 0;
   int textLine_ = 0;

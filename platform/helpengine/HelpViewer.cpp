@@ -1,5 +1,7 @@
 #include "platform/helpengine/HelpViewer.h"
 
+#include <QAbstractListModel>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -7,58 +9,80 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/helpengine/HelpFile.h"
+#include "platform/helpengine/HelpIndex.h"
 #include "platform/shell/Legibility.h"
 #include "platform/shell/Placement.h"
 #include "platform/text/TextFile.h"
 
 namespace {
 
-constexpr int kTopicIdRole = Qt::UserRole;
-constexpr int kKeywordRole = Qt::UserRole + 1;
 constexpr std::size_t kMaxKeywordBytes = 256;
 
 QString Html(const std::string& text) { return QString::fromStdString(text).toHtmlEscaped(); }
 
+// Text that wraps: a run of letters with no place to break the line is
+// given one every so often (a zero-width space), which the page lays out
+// far faster than a long word it must break anywhere, and looks the same.
+QString WrappableHtml(const std::string& text) {
+  constexpr qsizetype kLongestRun = 64;
+  const QString plain = QString::fromStdString(text);
+  QString wrappable;
+  wrappable.reserve(plain.size());
+  qsizetype run = 0;
+  for (const QChar c : plain) {
+    if (c.isSpace()) {
+      run = 0;
+    } else if (++run > kLongestRun && !c.isLowSurrogate() && !c.isMark()) {
+      wrappable += QChar(0x200B);
+      run = 1;
+    }
+    wrappable += c;
+  }
+  return wrappable.toHtmlEscaped();
+}
+
 // Our links only: "topic:<id>"; anything else is no link of ours.
 const char kTopicScheme[] = "topic";
 
-// Links are written in `link`, a colour that reads on the page's background.
-QString ParagraphHtml(const HelpParagraph& paragraph, const QColor& link) {
+QString ParagraphHtml(const HelpFile& file, const HelpParagraph& paragraph) {
   if (paragraph.kind == HelpParagraph::Kind::Preformatted) return "<pre>" + Html(paragraph.spans[0].text) + "</pre>";
   QString html;
   for (const HelpSpan& span : paragraph.spans) {
     if (span.link.empty())
-      html += Html(span.text);
+      html += WrappableHtml(span.text);
     else
-      html += QStringLiteral("<a href=\"%1:%2\" style=\"color: %3\">%4</a>")
-                  .arg(kTopicScheme, Html(span.link), link.name(), Html(span.text));
+      html += QStringLiteral("<a href=\"%1:%2\">%3</a>")
+                  .arg(kTopicScheme, Html(span.link), WrappableHtml(file.SpanText(span)));
   }
   return html;
 }
 
 QUrl TopicUrl(const std::string& id) { return QUrl(QString(kTopicScheme) + ":" + QString::fromStdString(id)); }
 
-QString TopicHtml(const HelpTopic& topic, const QColor& link) {
-  QString html = "<h2>" + Html(topic.title) + "</h2>";
+QString TopicHtml(const HelpFile& file, const HelpTopic& topic) {
+  QString html = "<h2>" + WrappableHtml(topic.title) + "</h2>";
   bool inList = false;
   for (const HelpParagraph& paragraph : topic.body) {
     const bool item = paragraph.kind == HelpParagraph::Kind::Item;
     if (item != inList) html += item ? "<ul>" : "</ul>";
     inList = item;
-    const QString inner = ParagraphHtml(paragraph, link);
+    const QString inner = ParagraphHtml(file, paragraph);
     html += item ? "<li>" + inner + "</li>" : paragraph.kind == HelpParagraph::Kind::Text ? "<p>" + inner + "</p>" : inner;
   }
   if (inList) html += "</ul>";
@@ -88,7 +112,10 @@ class TopicBrowser : public QTextBrowser {
  protected:
   QVariant loadResource(int type, const QUrl& url) override {
     const HelpTopic* topic = type == QTextDocument::HtmlResource ? TopicAt(url) : nullptr;
-    return topic ? QVariant(TopicHtml(*topic, LinkColour())) : QVariant();
+    if (!topic) return {};
+    // Links are written in a colour that reads on the page's background.
+    document()->setDefaultStyleSheet(QStringLiteral("a { color: %1; }").arg(LinkColour().name()));
+    return TopicHtml(file_, *topic);
   }
   void changeEvent(QEvent* event) override {
     QTextBrowser::changeEvent(event);
@@ -102,6 +129,72 @@ class TopicBrowser : public QTextBrowser {
  private:
   const HelpFile& file_;
 };
+
+// The contents: one row per topic, its title, in file order.
+class ContentsModel : public QAbstractListModel {
+ public:
+  void Show(const HelpFile* file) {
+    beginResetModel();
+    file_ = file;
+    endResetModel();
+  }
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() || !file_ ? 0 : static_cast<int>(file_->topics.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
+    return QString::fromStdString(file_->topics[static_cast<std::size_t>(index.row())].title);
+  }
+  const HelpTopic* TopicAt(const QModelIndex& index) const {
+    return index.isValid() && index.row() < rowCount() ? &file_->topics[static_cast<std::size_t>(index.row())] : nullptr;
+  }
+
+ private:
+  const HelpFile* file_ = nullptr;
+};
+
+// The index: one row per keyword and topic, filtered as the user types.
+class IndexModel : public QAbstractListModel {
+ public:
+  void Show(const HelpFile* file) {
+    beginResetModel();
+    rows_.reset();
+    file_ = file;
+    if (file) rows_ = std::make_unique<HelpIndexRows>(*file);
+    endResetModel();
+  }
+  void Filter(const QString& text) {
+    if (!rows_) return;
+    beginResetModel();
+    rows_->Filter(text);
+    endResetModel();
+  }
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() || !rows_ ? 0 : static_cast<int>(rows_->Count());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
+    return rows_->Text(static_cast<std::size_t>(index.row()));
+  }
+  const HelpTopic* TopicAt(const QModelIndex& index) const {
+    if (!index.isValid() || index.row() >= rowCount()) return nullptr;
+    return &file_->topics[rows_->At(static_cast<std::size_t>(index.row())).topic];
+  }
+
+ private:
+  const HelpFile* file_ = nullptr;
+  std::unique_ptr<HelpIndexRows> rows_;
+};
+
+// A list of many rows of one line each: no row is measured but the first.
+QListView* MakeList(QAbstractItemModel* model) {
+  auto* list = new QListView;
+  list->setModel(model);
+  list->setUniformItemSizes(true);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  return list;
+}
 
 }  // namespace
 
@@ -132,13 +225,13 @@ class HelpViewerWindow : public QWidget {
     if (problem.isEmpty() && path == path_ && bytes == bytes_ && readOnce_) return ShowLoadResult();
     readOnce_ = problem.isEmpty();
     path_ = path;
-    bytes_ = bytes;
+    bytes_ = std::move(bytes);
     loadError_ = problem;
     Reset();
     if (problem.isEmpty()) {
       ReadError error;
       const std::string source = QFileInfo(qpath).fileName().toStdString();
-      if (ParseHelpFile(bytes, source, file_, error)) {
+      if (ParseHelpFile(bytes_, source, file_, error)) {
         loaded_ = true;
         FillLists();
         setWindowTitle(QString::fromStdString(file_.title));
@@ -202,13 +295,13 @@ class HelpViewerWindow : public QWidget {
     backButton_->setEnabled(false);
     forwardButton_->setEnabled(false);
 
-    contentsList_ = new QListWidget;
+    contentsList_ = MakeList(&contents_);
     Name(contentsList_, "helpContentsList", "Topics");
     indexFilter_ = new QLineEdit;
     Name(indexFilter_, "helpIndexFilter", "Type the first letters of a keyword");
     indexFilter_->setPlaceholderText("Type a keyword");
     indexFilter_->setClearButtonEnabled(true);
-    indexList_ = new QListWidget;
+    indexList_ = MakeList(&index_);
     Name(indexList_, "helpIndexList", "Keywords");
 
     auto* indexPage = new QWidget;
@@ -261,12 +354,14 @@ class HelpViewerWindow : public QWidget {
     connect(topicView_, &QTextBrowser::anchorClicked, topicView_, [this](const QUrl& url) {
       if (topicView_->TopicAt(url)) topicView_->setSource(url);
     });
-    connect(contentsList_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { OpenItem(item); });
+    const auto openContents = [this](const QModelIndex& index) { Open(contents_.TopicAt(index)); };
+    connect(contentsList_, &QListView::activated, this, openContents);
     // One click on a contents entry is enough to read it.
-    connect(contentsList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { OpenItem(item); });
-    connect(indexList_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { OpenItem(item); });
+    connect(contentsList_, &QListView::clicked, this, openContents);
+    connect(indexList_, &QListView::activated, this, [this](const QModelIndex& index) { Open(index_.TopicAt(index)); });
     connect(indexFilter_, &QLineEdit::textEdited, this, [this](const QString& text) { FilterIndex(text); });
-    connect(indexFilter_, &QLineEdit::returnPressed, this, [this] { OpenItem(indexList_->currentItem()); });
+    connect(indexFilter_, &QLineEdit::returnPressed, this,
+            [this] { Open(index_.TopicAt(indexList_->currentIndex())); });
   }
 
   // Whatever led to it (a list, a link, Back or Forward), a new topic is
@@ -275,8 +370,12 @@ class HelpViewerWindow : public QWidget {
     const HelpTopic* topic = topicView_->TopicAt(url);
     current_ = topic ? topic->id : std::string();
     if (const auto it = file_.byId.find(current_); topic && it != file_.byId.end())
-      contentsList_->setCurrentRow(static_cast<int>(it->second));
+      contentsList_->setCurrentIndex(contents_.index(static_cast<int>(it->second)));
     SetMessage({});
+    // The page is laid out whole now rather than in steps while the user
+    // types or scrolls: a long one would hold up each of them in turn.
+    QTextDocument* page = topicView_->document();
+    page->documentLayout()->blockBoundingRect(page->lastBlock());
   }
 
   QPushButton* MakeButton(const char* name, const QString& text, const QString& description) {
@@ -296,10 +395,11 @@ class HelpViewerWindow : public QWidget {
     loaded_ = false;
     topicView_->setSource(QUrl());
     topicView_->clearHistory();
+    // The lists let go of the file before it goes.
+    contents_.Show(nullptr);
+    index_.Show(nullptr);
     file_ = HelpFile{};
     current_.clear();
-    contentsList_->clear();
-    indexList_->clear();
     indexFilter_->clear();
     topicView_->clear();
     setWindowTitle("Help");
@@ -318,57 +418,31 @@ class HelpViewerWindow : public QWidget {
   }
 
   void FillLists() {
-    for (const HelpTopic& topic : file_.topics) {
-      auto* item = new QListWidgetItem(QString::fromStdString(topic.title), contentsList_);
-      item->setData(kTopicIdRole, QString::fromStdString(topic.id));
-    }
-    // A keyword of several topics gets one row per topic, named after it.
-    for (const HelpKeyword& keyword : file_.index) {
-      const QString text = QString::fromStdString(keyword.text);
-      for (std::size_t t : keyword.topics) {
-        const HelpTopic& topic = file_.topics[t];
-        const QString row = keyword.topics.size() == 1 ? text : text + " \u2013 " + QString::fromStdString(topic.title);
-        auto* item = new QListWidgetItem(row, indexList_);
-        item->setData(kTopicIdRole, QString::fromStdString(topic.id));
-        item->setData(kKeywordRole, text);
-      }
-    }
+    contents_.Show(&file_);
+    index_.Show(&file_);
   }
 
   // Keeps the keywords that have a word starting with the typed text,
   // ignoring case ("ro" finds "roll" and "Roll button", not "arrows"), and
   // selects the first of them so Enter opens it.
   void FilterIndex(const QString& text) {
-    const QString wanted = text.trimmed();
-    QListWidgetItem* first = nullptr;
-    for (int row = 0; row < indexList_->count(); ++row) {
-      QListWidgetItem* item = indexList_->item(row);
-      const bool match = HasWordStartingWith(item->data(kKeywordRole).toString(), wanted);
-      item->setHidden(!match);
-      if (match && !first) first = item;
-    }
-    indexList_->setCurrentItem(first);
+    index_.Filter(text);
+    indexList_->setCurrentIndex(index_.index(0));
+    indexList_->scrollToTop();
   }
 
-  static bool HasWordStartingWith(const QString& keyword, const QString& start) {
-    for (qsizetype at = 0;; ++at) {
-      if (QStringView(keyword).mid(at).startsWith(start, Qt::CaseInsensitive)) return true;
-      at = keyword.indexOf(' ', at);
-      if (at < 0) return false;
-    }
-  }
-
-  void OpenItem(QListWidgetItem* item) {
-    if (!item || item->isHidden()) return;
-    if (const HelpTopic* topic = file_.FindTopic(item->data(kTopicIdRole).toString().toStdString())) ShowTopic(*topic);
+  void Open(const HelpTopic* topic) {
+    if (topic) ShowTopic(*topic);
   }
 
   QPushButton* backButton_ = nullptr;
   QPushButton* forwardButton_ = nullptr;
   QTabWidget* tabs_ = nullptr;
-  QListWidget* contentsList_ = nullptr;
+  ContentsModel contents_;
+  IndexModel index_;
+  QListView* contentsList_ = nullptr;
   QLineEdit* indexFilter_ = nullptr;
-  QListWidget* indexList_ = nullptr;
+  QListView* indexList_ = nullptr;
   QLabel* message_ = nullptr;
   TopicBrowser* topicView_ = nullptr;
 

@@ -68,7 +68,8 @@ TEST(HelpFile, GoodFileGivesTopicsParagraphsLinksAndIndex) {
   EXPECT_EQ(body[0].spans[1].text, "a link");
   EXPECT_EQ(body[0].spans[2].text, ".");
   EXPECT_EQ(body[1].kind, HelpParagraph::Kind::Item);
-  EXPECT_EQ(body[1].spans.back().text, "How to");  // a bare link takes the topic's title
+  EXPECT_EQ(file.SpanText(body[1].spans.back()), "How to");  // a bare link shows the topic's title
+  EXPECT_EQ(file.SpanText(body[0].spans[1]), "a link");
   EXPECT_EQ(body[2].kind, HelpParagraph::Kind::Item);
   EXPECT_EQ(body[3].kind, HelpParagraph::Kind::Preformatted);
   EXPECT_EQ(body[3].spans[0].text, "Dice   2   3\n   1  90  80");
@@ -76,9 +77,10 @@ TEST(HelpFile, GoodFileGivesTopicsParagraphsLinksAndIndex) {
 
   // Sorted ignoring case; "roll" and "ROLL" are one keyword of two topics.
   std::vector<std::string> keywords;
-  for (const auto& k : file.index) keywords.push_back(k.text);
+  for (const auto& k : file.index) keywords.emplace_back(file.Text(k));
   EXPECT_EQ(keywords, (std::vector<std::string>{"apple", "dice", "Overview", "roll"}));
-  EXPECT_EQ(file.index[3].topics, (std::vector<std::size_t>{0, 1}));
+  const auto rollTopics = file.Topics(file.index[3]);
+  EXPECT_EQ(std::vector<std::uint32_t>(rollTopics.begin(), rollTopics.end()), (std::vector<std::uint32_t>{0, 1}));
 }
 
 TEST(HelpFile, CrLfLineEndsAreAccepted) {
@@ -94,11 +96,16 @@ TEST(HelpFile, CrLfLineEndsAreAccepted) {
 struct BrokenCase {
   const char* name;
   std::string text;
-  const char* expected;  // whole error message
+  std::string expected;  // whole error message
 };
 
 std::string Header(const char* extra = "") {
   return std::string("VONDREL HELP 1\ntitle T\ncontents a\nhelponhelp a\n") + extra;
+}
+std::string Repeat(const std::string& s, std::size_t times) {
+  std::string all;
+  for (std::size_t i = 0; i < times; ++i) all += s;
+  return all;
 }
 std::string Topic(const char* id, const char* lines = "", const char* body = "Body.\n") {
   return std::string("topic ") + id + "\n" + lines + "title A title\ntext\n" + body + "end\n";
@@ -158,11 +165,54 @@ const BrokenCase kBroken[] = {
     {"OverlongUtf8", Header() + Topic("a", "", "\xC0\xAF\n"), "ZAV32.HLP:8: text is not valid UTF-8"},
     {"LongLine", Header() + Topic("a", "", (std::string(2001, 'x') + "\n").c_str()),
      "ZAV32.HLP:8: line is longer than 2000 bytes"},
+    {"TooManyParagraphs", Header() + Topic("a", "", Repeat("x\n\n", kHelpMaxParagraphs + 1).c_str()),
+     "ZAV32.HLP:" + std::to_string(8 + 2 * kHelpMaxParagraphs) + ": more than 20000 paragraphs in the file"},
+    {"TooManyItems", Header() + Topic("a", "", Repeat("- x\n", kHelpMaxParagraphs + 1).c_str()),
+     "ZAV32.HLP:" + std::to_string(8 + kHelpMaxParagraphs) + ": more than 20000 paragraphs in the file"},
+    {"TooManyLinks", Header() + Topic("a", "", Repeat(Repeat("[[a]]", 100) + "\n", kHelpMaxLinks / 100 + 1).c_str()),
+     "ZAV32.HLP:" + std::to_string(8 + kHelpMaxLinks / 100) + ": more than 10000 links in the file"},
     {"TooBig", Header() + Topic("a") + std::string(kHelpMaxBytes, '\n'), "ZAV32.HLP:1: file is larger than 4 MiB"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Broken, HelpFileBroken, testing::ValuesIn(kBroken),
                          [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+
+// A short link to a long title shows the whole title each time: a small
+// file must not ask the viewer for more text than a paragraph or a topic
+// may show.
+TEST(HelpFile, LinksMayNotShowMoreThanAParagraphOrATopicHolds) {
+  const std::string target = "topic b\ntitle " + std::string(1990, 'T') + "\ntext\nB.\nend\n";
+  const std::size_t perParagraph = kHelpMaxParagraphTextBytes / 1990;  // 8 fit, 9 do not
+  // Body lines start at line 8; `count` links, `perLine` to a paragraph
+  // each on a line of its own.
+  const auto file = [&](std::size_t count, std::size_t perLine) {
+    std::string body;
+    for (std::size_t i = 0; i < count; ++i) body += i % perLine == perLine - 1 ? "[[b]]\n\n" : "[[b]]";
+    return Header() + Topic("a", "", (body + "\n").c_str()) + target;
+  };
+  struct Case {
+    std::size_t links, perLine;
+    std::string error;  // empty: accepted
+  } cases[] = {
+      {perParagraph, perParagraph, ""},
+      {perParagraph + 1, perParagraph + 1, "ZAV32.HLP:8: paragraph shows more than 16 KiB of text, its links' titles counted"},
+  };
+  // The topic's text, "A title" and the links, up to its limit and one over.
+  const std::size_t fit = (kHelpMaxTopicTextBytes - 7) / 1990;
+  const std::string over = "ZAV32.HLP:" + std::to_string(8 + 2 * (fit / perParagraph)) +
+                           ": topic 'a' shows more than 1024 KiB of text, its links' titles counted";
+  for (const Case& c : cases) {
+    HelpFile parsed;
+    ReadError error;
+    EXPECT_EQ(ParseHelpFile(file(c.links, c.perLine), "ZAV32.HLP", parsed, error), c.error.empty()) << c.links;
+    EXPECT_EQ(c.error.empty() ? error.what : error.Message(), c.error);
+  }
+  HelpFile parsed;
+  ReadError error;
+  EXPECT_TRUE(ParseHelpFile(file(fit, perParagraph), "ZAV32.HLP", parsed, error)) << error.Message();
+  EXPECT_FALSE(ParseHelpFile(file(fit + 1, perParagraph), "ZAV32.HLP", parsed, error));
+  EXPECT_EQ(error.Message(), over);
+}
 
 // Every cut of a good file, and every byte of it overwritten, gives either a
 // file or one error in the "<source>:<line>: <what>" form, within the file.

@@ -8,7 +8,8 @@
 
 #include <QFile>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QAbstractItemModel>
+#include <QListView>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -19,9 +20,12 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/helpengine/HelpFile.h"
 #include "platform/shell/Legibility.h"
 
 namespace {
@@ -45,12 +49,27 @@ class HelpViewer : public testing::Test {
     return widget;
   }
 
-  // Keywords of the index rows that are not filtered out.
-  QStringList VisibleIndexRows() {
+  // The texts of a list's rows.
+  QStringList Rows(const char* list) {
     QStringList rows;
-    auto* list = Find<QListWidget>("helpIndexList");
-    for (int i = 0; i < list->count(); ++i)
-      if (!list->item(i)->isHidden()) rows << list->item(i)->text();
+    const QAbstractItemModel* model = Find<QListView>(list)->model();
+    for (int i = 0; i < model->rowCount(); ++i) rows << model->index(i, 0).data().toString();
+    return rows;
+  }
+  // The index rows that are not filtered out.
+  QStringList VisibleIndexRows() { return Rows("helpIndexList"); }
+
+  // Rows of the whole index of a help file: a keyword of several topics has
+  // one for each.
+  static int IndexRowsOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    HelpFile file;
+    ReadError error;
+    EXPECT_TRUE(ParseHelpFile(text.str(), "T.HLP", file, error)) << error.Message();
+    int rows = 0;
+    for (const HelpKeyword& keyword : file.index) rows += static_cast<int>(keyword.topicCount);
     return rows;
   }
 
@@ -116,9 +135,10 @@ INSTANTIATE_TEST_SUITE_P(Commands, HelpViewerCommand,
 
 TEST_F(HelpViewer, FinderOpensTheTopicsList) {
   ASSERT_TRUE(Send(HELP_FINDER));
-  auto* contents = Find<QListWidget>("helpContentsList");
+  auto* contents = Find<QListView>("helpContentsList");
   EXPECT_EQ(Find<QTabWidget>("helpTabs")->currentWidget(), contents);
-  EXPECT_GE(contents->count(), 10);
+  EXPECT_GE(Rows("helpContentsList").size(), 10);
+  EXPECT_EQ(Rows("helpContentsList").front(), "Vondrel Help Contents");
   EXPECT_EQ(engine.Window()->focusWidget(), contents);
 }
 
@@ -136,11 +156,10 @@ TEST_F(HelpViewer, UnknownContextShowsTheContentsWithANote) {
 TEST_F(HelpViewer, SearchWithNoKeywordShowsTheWholeIndex) {
   ASSERT_TRUE(PartialKey(""));
   auto* filter = Find<QLineEdit>("helpIndexFilter");
-  auto* list = Find<QListWidget>("helpIndexList");
   EXPECT_EQ(filter->text(), "");
   EXPECT_EQ(engine.Window()->focusWidget(), filter);
-  EXPECT_GT(list->count(), 20);
-  EXPECT_EQ(VisibleIndexRows().size(), list->count());
+  EXPECT_GT(VisibleIndexRows().size(), 20);
+  EXPECT_EQ(VisibleIndexRows().size(), IndexRowsOf(kHelp32));
 }
 
 TEST_F(HelpViewer, SearchWithAKeywordFiltersTheIndex) {
@@ -149,7 +168,9 @@ TEST_F(HelpViewer, SearchWithAKeywordFiltersTheIndex) {
   const QStringList rows = VisibleIndexRows();
   ASSERT_FALSE(rows.isEmpty());
   for (const QString& row : rows) EXPECT_TRUE(row.contains("botch", Qt::CaseInsensitive)) << row.toStdString();
-  EXPECT_LT(rows.size(), Find<QListWidget>("helpIndexList")->count());
+  EXPECT_LT(rows.size(), IndexRowsOf(kHelp32));
+  // The first is selected, so Enter opens it.
+  EXPECT_EQ(Find<QListView>("helpIndexList")->currentIndex().row(), 0);
 }
 
 TEST_F(HelpViewer, TypingFiltersAndEnterOpensTheFirstKeyword) {
@@ -276,7 +297,8 @@ TEST_F(HelpViewer, MissingFileIsNamedInTheViewer) {
   EXPECT_TRUE(engine.IsOpen());
   EXPECT_EQ(engine.Message(), "Cannot open the help file /x/ZAV32.HLP: No such file or directory");
   EXPECT_EQ(engine.CurrentTopicId(), "");
-  EXPECT_EQ(Find<QListWidget>("helpContentsList")->count(), 0);
+  EXPECT_TRUE(Rows("helpContentsList").isEmpty());
+  EXPECT_TRUE(VisibleIndexRows().isEmpty());
 }
 
 TEST_F(HelpViewer, MalformedFileShowsTheLineAndAChangedFileIsReadAgain) {
@@ -307,6 +329,27 @@ TEST_F(HelpViewer, HelpTextCannotInjectMarkup) {
   EXPECT_TRUE(view->toPlainText().contains("<img src=\"file:///etc/passwd\"> & <a href=\"http://x/\">x</a>"));
   EXPECT_FALSE(view->toHtml().contains("<img"));
   EXPECT_EQ(engine.Window()->windowTitle(), "<b>T</b>");
+}
+
+// A word too long for a line gets places to break (zero-width spaces),
+// never inside a character of two code units or before a combining mark,
+// and reads the same.
+TEST_F(HelpViewer, LongWordsGetPlacesToBreakAndReadTheSame) {
+  QString word;
+  while (word.size() < 400) word += QString::fromUtf8("ab\xF0\x9F\x8E\xB2" "e\xCC\x81" "c");  // seven code units
+  const std::string path = WriteTempFile(
+      "WORDS.HLP", "VONDREL HELP 1\ntitle W\ncontents a\nhelponhelp a\ntopic a\ntitle " + word.toUtf8() +
+                       "\ntext\nA " + word.toUtf8() + " word.\nend\n");
+  ASSERT_TRUE(Send(HELP_CONTENTS, 0, path));
+  const QString shown = Find<QTextBrowser>("helpTopic")->toPlainText();
+  EXPECT_GT(shown.count(QChar(0x200B)), 10);
+  QString read = shown;
+  read.remove(QChar(0x200B));
+  EXPECT_EQ(read, word + "\nA " + word + " word.");
+  for (qsizetype i = 0; i + 1 < shown.size(); ++i)
+    if (shown[i] == QChar(0x200B)) {
+      EXPECT_FALSE(shown[i + 1].isLowSurrogate() || shown[i + 1].isMark()) << i;
+    }
 }
 
 TEST_F(HelpViewer, ViewerIsATopLevelWindowOfItsOwn) {
