@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the dev preset and runs every benchmark: the engine, a click on
-# Roll, and the programs' start-up against a bare Qt window and against the
-# same window in plain Qt (under a private virtual X server). Each prints its figures and MET/MISSED per goal.
+# Roll, the help viewer on the largest help files, and the programs'
+# start-up against a bare Qt window and against the same window in plain Qt
+# (under a private virtual X server). Each prints its figures and
+# MET/MISSED per goal.
 #   bench.sh [--runs N]     (start-up runs per program, default 15)
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -23,6 +25,9 @@ echo; echo "==== engine"
 echo; echo "==== roll click"
 "$b/bench_roll" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true | tee "$out/roll"
 
+echo; echo "==== help viewer on the largest help files"
+"$b/bench_help" | tee "$out/help"
+
 echo; echo "==== start-up"
 programs=()
 for ed in 32 16; do
@@ -43,4 +48,4 @@ fi
 
 echo
 echo "==== Summary ($(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'))"
-grep -hE "ratio [0-9]|peak |not built|no X server" "$out/engine" "$out/roll" "$out/startup" | sed 's/^/  /'
+grep -hE "ratio [0-9]|peak |not built|no X server" "$out/engine" "$out/roll" "$out/help" "$out/startup" | sed 's/^/  /'
