@@ -31,7 +31,7 @@ cmake --build "${build}" -j"${jobs}" >/dev/null || { echo "fuzz.sh: build failed
 work=$(mktemp -d /tmp/vondrel-fuzz.XXXXXX)
 if [[ ${FUZZ_KEEP:-0} != 1 ]]; then trap 'rm -rf "${work}"' EXIT; fi
 
-targets=(form help helpsource)
+targets=(form help helpsource helpviewer)
 failed=0
 report=()
 # One target's run: its work folder, its log, its exit status in a file.
