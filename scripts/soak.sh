@@ -8,7 +8,7 @@
 # the goal of 16 KB.
 #   soak.sh [--short] [--warmup N] [--actions N] [--kinds "rolls hints ..."]
 #           [--programs "32 16"] [build-dir]       (default build/dev)
-# Full form: 200 warm-up actions, then 3000 of each kind (about 4 minutes,
+# Full form: 200 warm-up actions, then 3000 of each kind (about 5 minutes,
 # the two programs side by side). --short, the one scripts/test.sh runs:
 # 100, then 400 (under a minute). What is driven and measured, and how:
 # tests/soak/soak.py. SOAK_KEEP=1 keeps the programs' output.
@@ -23,7 +23,7 @@
 # help viewer shown makes one, and a bare Qt window (bench/plainqt) grows
 # the same way. Full runs put that at up to 90 KB of heap and 180 KB of
 # Private_Dirty per 1,000 actions; short runs, which read whole pages over
-# 400 actions, at up to 150 and 450. The icon that was drawn anew on every
+# 400 actions, at up to 170 and 450. The icon that was drawn anew on every
 # trip to the tray grew both by 2,300 to 2,700 KB per 1,000, as an object
 # of ours left behind per action would. Needs Xvfb, openbox, trayer and
 # Python 3 with libX11 and libXtst (bash scripts/deps.sh test).
