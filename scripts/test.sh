@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds and tests everything: the dev build with all its tests (end-to-end
-# ones included; they start their own X server), the sanitizer build with its
-# tests, the fuzz run when scripts/fuzz.sh is there, and the Debian package
-# check. Stops at the first failing step. Needs no display; works as root or
-# through sudo for the package installs.
+# ones included; they start their own X server) and a short soak of both
+# programs, the sanitizer build with its tests, the fuzz run when
+# scripts/fuzz.sh is there, and the Debian package check. Stops at the
+# first failing step. Needs no display; works as root or through sudo for
+# the package installs.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -43,6 +44,9 @@ step "packages" bash scripts/deps.sh test
 step "dev: configure" cmake --preset dev
 step "dev: build" cmake --build --preset dev -j"${jobs}"
 step "dev: tests" ctest --preset dev -j"${jobs}"
+# Each kind of action some hundreds of times in each program on a private
+# desktop, and the memory each left behind.
+step "dev: soak" bash scripts/soak.sh --short "${root}/build/dev"
 
 # Leaks are checked. Qt's one-time allocations report none in our tests
 # today; should some Qt version report them, they belong in tests/lsan.supp,

@@ -205,7 +205,8 @@ const TIcon* TIcon::FromHandle(std::uint32_t handle) {
 
 QIcon TIcon::ToQIcon() const {
   if (image_.isNull()) return {};
-  return QIcon(GlyphImage(image_, 1, 0));
+  if (icon_.isNull()) icon_ = QIcon(GlyphImage(image_, 1, 0));
+  return icon_;
 }
 
 std::string FormValueReader<TColor>::Read(const FormValue& v, BuildContext&, TColor& out) {

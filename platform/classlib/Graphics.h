@@ -114,17 +114,27 @@ class TIcon : public TIconImage {
   TIcon(const TIcon&) = delete;
   TIcon& operator=(const TIcon&) = delete;
 
-  void Assign(const TIcon& other) { image_ = other.image_; }
-  void SetImage(const QImage& image) { image_ = image; }
+  void Assign(const TIcon& other) {
+    image_ = other.image_;
+    icon_ = other.icon_;
+  }
+  void SetImage(const QImage& image) {
+    image_ = image;
+    icon_ = QIcon();
+  }
   const QImage& Image() const { return image_; }
   bool Empty() const { return image_.isNull(); }
   std::uint32_t Handle() const { return handle_; }
+  // The same icon each time until the image changes. Qt keeps each size it
+  // draws an icon at, under the picture's key: an icon made afresh for each
+  // use (each trip to the notification area) would be drawn and kept anew.
   QIcon ToQIcon() const override;
 
   static const TIcon* FromHandle(std::uint32_t handle);
 
  private:
   QImage image_;
+  mutable QIcon icon_;  // made from image_ when first asked for
   std::uint32_t handle_;
 };
 

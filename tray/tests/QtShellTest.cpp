@@ -1,11 +1,13 @@
 // The default shell over QSystemTrayIcon, on the offscreen platform.
 #include <QCoreApplication>
+#include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -30,6 +32,15 @@ NOTIFYICONDATAA Record(HWND window, UINT id, UINT flags, HICON icon, const std::
   data.hIcon = icon;
   std::memcpy(data.szTip, tip.data(), std::min(tip.size(), sizeof data.szTip));
   return data;
+}
+
+// An icon's picture: one colour, and the bottom-left pixel in the colour
+// that stands for transparent.
+QImage Picture(QRgb colour) {
+  QImage image(32, 32, QImage::Format_RGB32);
+  image.fill(colour);
+  image.setPixel(0, 31, qRgb(255, 255, 255));
+  return image;
 }
 
 class Window : public TMessageTarget {
@@ -104,6 +115,49 @@ TEST_F(QtShellWithArea, ShowsUpdatesAndRemovesIconsByWindowAndIdentifier) {
   EXPECT_EQ(shell.NotifyIcon(NIM_DELETE, first), FALSE);
   EXPECT_EQ(shell.NotifyIcon(NIM_MODIFY, first), FALSE);
   EXPECT_EQ(shell.NotifyIcon(NIM_ADD, first), TRUE) << "a removed key can come back";
+}
+
+// Each minimize puts a new icon in the notification area. Qt keeps every
+// size it has drawn an icon's picture at, under the picture's key, so the
+// icon must come from one picture on every trip: a picture made anew each
+// time would be drawn and kept anew each time, for as long as the program runs.
+TEST_F(QtShellWithArea, EveryTripToTheAreaShowsTheIconFromOnePicture) {
+  TPanel* panel = new TPanel(&app);
+  TTaskIcon* tsk = new TTaskIcon(&app);
+  tsk->SetParent(panel);
+  tsk->Icon()->SetImage(Picture(qRgb(0, 128, 0)));
+  struct ShellInUse {
+    explicit ShellInUse(TShell* s) { SetShell(s); }
+    ~ShellInUse() { SetShell(nullptr); }
+  } inUse(&shell);
+  // What the notification area paints: the icon at the size of its place there.
+  const auto drawing = [&] {
+    QSystemTrayIcon* shown = shell.Find(tsk->Handle(), 0);
+    return shown ? shown->icon().pixmap(QSize(22, 22)) : QPixmap();
+  };
+
+  std::set<qint64> drawings;
+  for (int trip = 0; trip < 4; ++trip) {
+    tsk->SetActive(true);
+    ASSERT_TRUE(tsk->Active());
+    const QPixmap shown = drawing();
+    ASSERT_FALSE(shown.isNull());
+    drawings.insert(shown.cacheKey());
+    tsk->SetActive(false);
+  }
+  EXPECT_EQ(drawings.size(), 1u) << "a new drawing of the same picture on every trip";
+
+  // A new picture is drawn anew, on the icon shown and on the next trip.
+  TIcon red;
+  red.SetImage(Picture(qRgb(200, 0, 0)));
+  tsk->SetActive(true);
+  tsk->SetIcon(&red);
+  EXPECT_EQ(drawing().toImage().pixel(11, 11), qRgb(200, 0, 0));
+  tsk->SetActive(false);
+  tsk->Icon()->SetImage(Picture(qRgb(0, 0, 200)));
+  tsk->SetActive(true);
+  EXPECT_EQ(drawing().toImage().pixel(11, 11), qRgb(0, 0, 200));
+  tsk->SetActive(false);
 }
 
 TEST_F(QtShellWithArea, MouseOnTheIconIsPostedToTheWindow) {
