@@ -53,7 +53,9 @@ visible_window() { xdotool search --all --onlyvisible --pid "$pid" --name "$1" |
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 tray_icon() {  # a docked window of the program inside trayer
   local t
-  t=$(xdotool search --onlyvisible --class trayer | head -1) || return 1
+  t=$(xdotool search --onlyvisible --class trayer | head -1)
+  # With no id, xwininfo would wait for a click on some window.
+  [[ -n $t ]] || return 1
   xwininfo -tree -id "$t" | sed -n 's/^ *\(0x[0-9a-f]*\) .*("vondrel32".*/\1/p' | head -1 | grep .
 }
 key() { xdotool key --clearmodifiers "$@"; sleep 0.3; }
