@@ -72,7 +72,6 @@ void CheckIndex(const HelpFile& file) {
 void CheckPage(const HelpFile& file, const HelpTopic& topic) {
   QTextDocument page;
   page.setHtml(TopicHtml(file, topic));
-  QString read;
   for (QTextBlock block = page.begin(); block.isValid(); block = block.next())
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       const QTextCharFormat format = it.fragment().charFormat();
@@ -87,7 +86,7 @@ void CheckPage(const HelpFile& file, const HelpTopic& topic) {
   // Spaces and the places to break long words aside, every text of the
   // topic is there as written.
   const auto plain = [](QString text) { return text.remove(QChar(0x200B)).simplified(); };
-  read = plain(page.toPlainText());
+  const QString read = plain(page.toPlainText());
   const auto shows = [&](const std::string& text) { return read.contains(plain(FromUtf8(text))); };
   if (!shows(topic.title)) std::abort();
   for (const HelpParagraph& paragraph : topic.body)

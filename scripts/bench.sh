@@ -17,8 +17,7 @@ cmake --build --preset dev -j"$(nproc)" || { echo "bench.sh: build failed" >&2; 
 b=build/dev/bench
 out=$(mktemp -d "${TMPDIR:-/tmp}/vondrel-bench.XXXXXX")
 source scripts/xsession.sh
-tray_pid=""
-trap '[[ -n $tray_pid ]] && kill "$tray_pid" 2>/dev/null; xsession_stop; rm -rf "$out"' EXIT
+trap 'xsession_stop; rm -rf "$out"' EXIT
 
 echo; echo "==== engine"
 "$b/bench_engine" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true | tee "$out/engine"
@@ -37,10 +36,7 @@ if [[ ! -x $b/bench_startup ]]; then
   echo "bench_startup is not built (needs libxcb-damage0-dev)" | tee "$out/startup"
 elif xsession_start; then
   # The tray icon needs a notification area to dock into, as on a desktop.
-  if command -v trayer >/dev/null; then
-    trayer --edge bottom >/dev/null 2>&1 &
-    tray_pid=$!
-  fi
+  command -v trayer >/dev/null && xsession_tray
   "$b/bench_startup" --runs "$runs" "$b/bench_floor" "$b/bench_plainqt" "${programs[@]}" | tee "$out/startup"
 else
   echo "no X server for the start-up bench" | tee "$out/startup"

@@ -28,10 +28,9 @@ for ed in 32 16; do
 done
 
 work=$(mktemp -d /tmp/vondrel-leaks.XXXXXX)
-pid="" tray=""
+pid=""
 cleanup() {
   [[ -n $pid ]] && kill "$pid" 2>/dev/null
-  [[ -n $tray ]] && kill "$tray" 2>/dev/null
   xsession_stop
   [[ ${LEAK_KEEP:-0} == 1 ]] || rm -rf "${work}"
 }
@@ -65,9 +64,7 @@ key() { xdotool key --clearmodifiers "$@"; sleep 0.3; }
 session() {
   local ed=$1 exe=${build}/ui/vondrel$1 wid
   if [[ $ed == 32 ]]; then
-    trayer --edge bottom --align right --widthtype pixel --width 100 --heighttype pixel --height 28 \
-      --transparent false --SetDockType true --SetPartialStrut false >/dev/null 2>&1 &
-    tray=$!
+    xsession_tray || return 1
     wait_for "trayer" xdotool search --onlyvisible --class trayer || return 1
   fi
   ASAN_OPTIONS="detect_leaks=1:log_path=${work}/lsan${ed}:abort_on_error=0" \
@@ -122,7 +119,7 @@ session() {
   wait "$pid"
   local rc=$?
   pid=""
-  [[ -n $tray ]] && { kill "$tray" 2>/dev/null; wait "$tray" 2>/dev/null; tray=""; }
+  xsession_tray_stop
   [[ $rc -eq 0 ]] || { echo "leakcheck.sh: vondrel${ed} exited with ${rc}" >&2; cat "${work}/out${ed}" >&2; return 1; }
   echo "  closed with File > Exit, exit code 0"
 }

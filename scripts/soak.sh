@@ -81,14 +81,11 @@ over() { awk -v h="${r[heap]}" -v d="${r[dirty]}" -v l="$1" 'BEGIN { exit !(h > 
 soak_program() {
   local ed=$1 exe=${build}/ui/vondrel$1 failed=0 kind out rc result mark their_kinds
   # Run in a subshell of its own: what it starts ends with it.
-  tray=""
-  trap '[[ -n $tray ]] && kill "$tray" 2>/dev/null; xsession_stop' EXIT
+  trap xsession_stop EXIT
   xsession_start || { echo "  vondrel${ed}: no X desktop"; return 1; }
   if [[ $ed == 32 ]]; then
     their_kinds=${kinds:-rolls hints tray help}
-    trayer --edge bottom --align right --widthtype pixel --width 100 --heighttype pixel --height 28 \
-      --transparent false --SetDockType true --SetPartialStrut false >/dev/null 2>&1 &
-    tray=$!
+    xsession_tray || return 1
   else
     their_kinds=${kinds:-rolls hints fold help}
   fi

@@ -2,7 +2,9 @@
 # a window manager unless told otherwise, so windows get frames and the
 # desktop's display is never touched.
 #   xsession_start [--no-wm]   sets DISPLAY; xsession_stop ends what it started.
-_xs_xvfb="" _xs_wm="" _xs_xdg="" _xs_fifo=""
+#   xsession_tray              trayer as the notification area, bottom right
+#                              (as the end-to-end suite has it); xsession_tray_stop
+_xs_xvfb="" _xs_wm="" _xs_xdg="" _xs_fifo="" _xs_tray=""
 
 xsession_start() {
   local wm=1
@@ -38,7 +40,20 @@ xsession_start() {
   fi
 }
 
+xsession_tray() {
+  command -v trayer >/dev/null || { echo "trayer is missing (bash scripts/deps.sh test)" >&2; return 1; }
+  trayer --edge bottom --align right --widthtype pixel --width 100 --heighttype pixel --height 28 \
+    --transparent false --SetDockType true --SetPartialStrut false >/dev/null 2>&1 &
+  _xs_tray=$!
+}
+
+xsession_tray_stop() {
+  [[ -n $_xs_tray ]] && kill "$_xs_tray" 2>/dev/null && wait "$_xs_tray" 2>/dev/null
+  _xs_tray=""
+}
+
 xsession_stop() {
+  xsession_tray_stop
   [[ -n $_xs_wm ]] && kill "$_xs_wm" 2>/dev/null && wait "$_xs_wm" 2>/dev/null
   [[ -n $_xs_xvfb ]] && kill "$_xs_xvfb" 2>/dev/null && wait "$_xs_xvfb" 2>/dev/null
   [[ -n $_xs_xdg ]] && rm -rf "$_xs_xdg"
