@@ -1,25 +1,34 @@
 // The help files as built: each must read cleanly and hold what the program
 // asks for (context 4 and, in the 32-bit file, context 3), a contents topic,
-// a How to Use Help topic, an index, and the odds tables from the engine.
+// a How to Use Help topic, an index that finds what players type, and odds
+// tables that agree with the dice.
 #include <gtest/gtest.h>
 
 #include <strings.h>
 
+#include <QString>
+
+#include <cstdint>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/helpengine/HelpFile.h"
+#include "platform/helpengine/HelpIndex.h"
 
 namespace {
 
 struct EditionCase {
   const char* file;
+  int bits;
   bool hasContext3;
   const char* editionTopic;     // a topic only this edition has
   const char* otherOnlyTopic;   // a topic only the other edition has
 };
+
+void PrintTo(const EditionCase& edition, std::ostream* out) { *out << edition.file; }
 
 class HelpFiles : public testing::TestWithParam<EditionCase> {
  protected:
@@ -40,7 +49,90 @@ class HelpFiles : public testing::TestWithParam<EditionCase> {
     return all;
   }
 
+  // The text of the preformatted paragraph of the odds topic that starts
+  // with `title`; empty if there is none.
+  std::string Table(const std::string& title) const {
+    const HelpTopic* odds = help.FindTopic("odds");
+    if (odds)
+      for (const auto& paragraph : odds->body)
+        if (paragraph.kind == HelpParagraph::Kind::Preformatted && paragraph.spans[0].text.starts_with(title))
+          return paragraph.spans[0].text;
+    return {};
+  }
+
   HelpFile help;
+};
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+std::uint64_t Choose(int n, int k) {
+  std::uint64_t ways = 1;
+  for (int i = 1; i <= k; ++i) ways = ways * static_cast<std::uint64_t>(n - k + i) / static_cast<std::uint64_t>(i);
+  return ways;
+}
+
+std::uint64_t Power(std::uint64_t base, int exponent) {
+  std::uint64_t value = 1;
+  while (exponent-- > 0) value *= base;
+  return value;
+}
+
+// Of the 10^pool rolls, those whose successes minus ones pass `wanted`,
+// counted by how many dice show 1 and how many the difficulty or more: the
+// other faces, 2 up to the difficulty, count nothing.
+template <typename Wanted>
+std::uint64_t Rolls(int pool, int difficulty, Wanted wanted) {
+  std::uint64_t rolls = 0;
+  for (int ones = 0; ones <= pool; ++ones)
+    for (int hits = 0; ones + hits <= pool; ++hits)
+      if (wanted(hits - ones))
+        rolls += Choose(pool, ones) * Choose(pool - ones, hits) * Power(11 - static_cast<std::uint64_t>(difficulty), hits) *
+                 Power(static_cast<std::uint64_t>(difficulty) - 2, pool - ones - hits);
+  return rolls;
+}
+
+// A cell of a chance table against the exact chance `rolls` / `total`:
+// the chance in percent rounded to a tenth, or "<0.1" for one that rounds
+// to zero but is not zero. A trailing "%" is allowed.
+void ExpectChanceCell(std::string cell, std::uint64_t rolls, std::uint64_t total, const std::string& where) {
+  const double percent = 100.0 * static_cast<double>(rolls) / static_cast<double>(total);
+  if (cell.ends_with('%')) cell.pop_back();
+  if (cell == "<0.1") {
+    EXPECT_TRUE(rolls > 0 && rolls * 2000 < total) << where << ": \"<0.1\" for " << percent << "%";
+    return;
+  }
+  std::size_t used = 0;
+  double shown = -1;
+  try {
+    shown = std::stod(cell, &used);
+  } catch (const std::exception&) {
+  }
+  ASSERT_TRUE(used == cell.size() && shown >= 0) << where << ": \"" << cell << "\" is no percentage";
+  const auto tenths = static_cast<std::int64_t>(shown * 10 + 0.5);
+  EXPECT_FALSE(tenths == 0 && rolls > 0) << where << ": \"" << cell << "\" for a chance of " << percent << "%";
+  // Within half a tenth of a percent of the exact chance.
+  const std::int64_t off = static_cast<std::int64_t>(rolls) * 1000 - tenths * static_cast<std::int64_t>(total);
+  EXPECT_LE(2 * (off < 0 ? -off : off), static_cast<std::int64_t>(total)) << where << ": \"" << cell << "\" for " << percent << "%";
+}
+
+// Words a player types into the index, and a topic each must find.
+struct IndexWord {
+  const char* word;
+  const char* topic;
+  int bits;  // the edition whose file must find it; 0 for both
+};
+
+constexpr IndexWord kIndexWords[] = {
+    {"close", "commands", 0},     {"close", "usinghelp", 0}, {"quit", "commands", 0},
+    {"toolbar", "window", 0},     {"tooltip", "hints", 0},   {"shortcut", "commands", 0},
+    {"mouse", "commands", 0},     {"mouse", "settings", 0},  {"hide", "tray", 32},
+    {"minimize", "tray", 32},     {"unfold", "hideshow", 16}, {"minimize", "hideshow", 16},
+    {"hide", "hideshow", 16},
 };
 
 TEST_P(HelpFiles, HoldsTheTopicsTheProgramAsksFor) {
@@ -85,14 +177,59 @@ TEST_P(HelpFiles, OddsTopicHoldsTheThreeTables) {
   for (const char* title : {"Chance of at least one success", "Chance of a botch", "Mean net result"})
     EXPECT_NE(tables.find(title), std::string::npos) << title;
   // One die at difficulty 2: a success nine times in ten, a botch one in ten.
-  EXPECT_NE(tables.find("   1  90.0%"), std::string::npos) << tables;
-  EXPECT_NE(tables.find("   1  10.0%"), std::string::npos) << tables;
+  EXPECT_NE(tables.find("   1 90.0"), std::string::npos) << tables;
+  EXPECT_NE(tables.find("   1 10.0"), std::string::npos) << tables;
   EXPECT_EQ(BodyText(*odds).find("@odds"), std::string::npos);
 }
 
+// Every cell of both chance tables, recomputed exactly for fair dice.
+TEST_P(HelpFiles, ChanceTablesHoldTheExactOddsAndNoChanceAsZero) {
+  const struct {
+    const char* title;
+    bool (*wanted)(int net);
+  } tables[] = {{"Chance of at least one success", [](int net) { return net >= 1; }},
+                {"Chance of a botch", [](int net) { return net < 0; }}};
+  for (const auto& table : tables) {
+    const std::string text = Table(table.title);
+    ASSERT_FALSE(text.empty()) << "no table \"" << table.title << "\"";
+    std::vector<int> difficulties;
+    int cells = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      const std::vector<std::string> words = Words(line);
+      if (!words.empty() && words[0] == "Dice")
+        for (std::size_t i = 1; i < words.size(); ++i) difficulties.push_back(std::stoi(words[i]));
+      if (words.empty() || words[0].find_first_not_of("0123456789") != std::string::npos) continue;
+      const int pool = std::stoi(words[0]);
+      ASSERT_EQ(words.size(), difficulties.size() + 1) << line;
+      for (std::size_t i = 0; i < difficulties.size(); ++i, ++cells) {
+        const int difficulty = difficulties[i];
+        const std::string where = std::string(table.title) + ", " + std::to_string(pool) + " dice at difficulty " +
+                                  std::to_string(difficulty);
+        ExpectChanceCell(words[i + 1], Rolls(pool, difficulty, table.wanted), Power(10, pool), where);
+      }
+    }
+    EXPECT_EQ(difficulties, (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9, 10})) << table.title;
+    EXPECT_EQ(cells, 90) << table.title;
+  }
+}
+
+// What a player types finds its topic, as the viewer's index filters it.
+TEST_P(HelpFiles, IndexFindsWhatPlayersTypeInTheirTopics) {
+  HelpIndexRows rows(help);
+  for (const IndexWord& entry : kIndexWords) {
+    if (entry.bits != 0 && entry.bits != GetParam().bits) continue;
+    ASSERT_NE(help.FindTopic(entry.topic), nullptr) << "no topic " << entry.topic;
+    rows.Filter(QString::fromLatin1(entry.word));
+    std::set<std::string> found;
+    for (std::size_t row = 0; row < rows.Count(); ++row) found.insert(help.topics[rows.At(row).topic].id);
+    EXPECT_TRUE(found.count(entry.topic)) << "\"" << entry.word << "\" does not find " << entry.topic;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Editions, HelpFiles,
-                         testing::Values(EditionCase{"ZAV32.HLP", true, "tray", "hideshow"},
-                                         EditionCase{"ZAV16.HLP", false, "hideshow", "tray"}),
+                         testing::Values(EditionCase{"ZAV32.HLP", 32, true, "tray", "hideshow"},
+                                         EditionCase{"ZAV16.HLP", 16, false, "hideshow", "tray"}),
                          [](const testing::TestParamInfo<EditionCase>& info) {
                            return std::string(info.param.file).substr(0, 5);
                          });

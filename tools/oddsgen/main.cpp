@@ -2,44 +2,58 @@
 // Usage: vondrel_oddsgen > odds.txt   (takes no arguments)
 //
 // Output, plain ASCII, lines ending in "\n", three tables separated by one
-// empty line, no empty line at the end:
+// empty line, no empty line at the end, no line longer than 49 characters,
+// so that a whole table fits beside the help viewer's contents:
 //
 //   <title>
-//   Dice      2      3      4      5      6      7      8      9     10
-//      1  90.0%  80.0%  70.0%  60.0%  50.0%  40.0%  30.0%  20.0%  10.0%
+//                      Difficulty
+//   Dice    2    3    4    5    6    7    8    9   10
+//      1 90.0 80.0 70.0 60.0 50.0 40.0 30.0 20.0 10.0
 //   ... one row for each pool of 2..10 dice ...
 //
-// The titles, in this order:
-//   "Chance of at least one success (rows: dice, columns: difficulty)"
-//   "Chance of a botch (rows: dice, columns: difficulty)"
-//   "Mean net result (rows: dice, columns: difficulty)"
-// The header row is "Dice" followed by the difficulties 2..10, each right-
-// aligned in 7 columns. Each row is the pool right-aligned in 4 columns, then
-// one cell per difficulty right-aligned in 7 columns: chances as a percentage
-// with one decimal and "%" ("100.0%"), the mean with two decimals ("4.50").
+// The titles, in this order: "Chance of at least one success, in %",
+// "Chance of a botch, in %", "Mean net result". The pool is right-aligned in
+// 4 columns, each cell in 5: chances as a percentage with one decimal, the
+// mean with two decimals ("4.50"). A chance that is not zero never reads as
+// zero: one that would read "0.0" reads "<0.1".
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "engine/Odds.h"
 
 namespace {
 
-constexpr int kCellWidth = 7;
+constexpr int kCellWidth = 5;
+constexpr char kColumnsTitle[] = "Difficulty";
 
-void PrintTable(const char* measure, bool percent, double (*value)(int, int)) {
-  std::printf("%s (rows: dice, columns: difficulty)\n", measure);
+std::string PercentCell(double chance) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", 100.0 * chance);
+  if (chance > 0.0 && std::strcmp(text, "0.0") == 0) return "<0.1";
+  return text;
+}
+
+std::string MeanCell(double mean) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", mean);
+  return text;
+}
+
+void PrintTable(const char* title, std::string (*cell)(double), double (*value)(int, int)) {
+  constexpr int kColumns = engine::kMaxDifficulty - engine::kMinDifficulty + 1;
+  constexpr int kTitleWidth = static_cast<int>(sizeof kColumnsTitle) - 1;
+  std::printf("%s\n", title);
+  // "Difficulty" over the middle of the columns.
+  std::printf("%*s%s\n", 4 + (kColumns * kCellWidth - kTitleWidth) / 2, "", kColumnsTitle);
   std::printf("Dice");
   for (int diff = engine::kMinDifficulty; diff <= engine::kMaxDifficulty; ++diff)
     std::printf("%*d", kCellWidth, diff);
   std::printf("\n");
   for (int pool = engine::kMinPool; pool <= engine::kMaxPool; ++pool) {
     std::printf("%4d", pool);
-    for (int diff = engine::kMinDifficulty; diff <= engine::kMaxDifficulty; ++diff) {
-      const double v = value(pool, diff);
-      if (percent)
-        std::printf("%*.1f%%", kCellWidth - 1, 100.0 * v);
-      else
-        std::printf("%*.2f", kCellWidth, v);
-    }
+    for (int diff = engine::kMinDifficulty; diff <= engine::kMaxDifficulty; ++diff)
+      std::printf("%*s", kCellWidth, cell(value(pool, diff)).c_str());
     std::printf("\n");
   }
 }
@@ -52,11 +66,11 @@ int main(int argc, char** argv) {
                  argv[1], argv[0]);
     return 2;
   }
-  PrintTable("Chance of at least one success", true, engine::ChanceOfSuccess);
+  PrintTable("Chance of at least one success, in %", PercentCell, engine::ChanceOfSuccess);
   std::printf("\n");
-  PrintTable("Chance of a botch", true, engine::ChanceOfBotch);
+  PrintTable("Chance of a botch, in %", PercentCell, engine::ChanceOfBotch);
   std::printf("\n");
-  PrintTable("Mean net result", false, engine::MeanNet);
+  PrintTable("Mean net result", MeanCell, engine::MeanNet);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::perror("vondrel_oddsgen: writing the tables");
     return 1;
