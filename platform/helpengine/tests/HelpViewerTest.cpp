@@ -11,6 +11,7 @@
 #include <QAbstractItemModel>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "platform/helpengine/HelpFile.h"
+#include "platform/helpengine/HelpPage.h"
 #include "platform/shell/Legibility.h"
 
 namespace {
@@ -59,15 +61,20 @@ class HelpViewer : public testing::Test {
   // The index rows that are not filtered out.
   QStringList VisibleIndexRows() { return Rows("helpIndexList"); }
 
-  // Rows of the whole index of a help file: a keyword of several topics has
-  // one for each.
-  static int IndexRowsOf(const std::string& path) {
+  static HelpFile Parsed(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     HelpFile file;
     ReadError error;
     EXPECT_TRUE(ParseHelpFile(text.str(), "T.HLP", file, error)) << error.Message();
+    return file;
+  }
+
+  // Rows of the whole index of a help file: a keyword of several topics has
+  // one for each.
+  static int IndexRowsOf(const std::string& path) {
+    const HelpFile file = Parsed(path);
     int rows = 0;
     for (const HelpKeyword& keyword : file.index) rows += static_cast<int>(keyword.topicCount);
     return rows;
@@ -350,6 +357,26 @@ TEST_F(HelpViewer, LongWordsGetPlacesToBreakAndReadTheSame) {
     if (shown[i] == QChar(0x200B)) {
       EXPECT_FALSE(shown[i + 1].isLowSurrogate() || shown[i + 1].isMark()) << i;
     }
+}
+
+// At the size the viewer opens with, every topic of both files shows its
+// whole width, the odds tables' last columns too: no topic scrolls sideways.
+TEST_F(HelpViewer, EveryTopicFitsTheDefaultSizeWithoutScrollingSideways) {
+  for (const std::string& path : {kHelp32, kHelp16}) {
+    ASSERT_TRUE(Send(HELP_CONTENTS, 0, path));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(engine.Window()));
+    const QSize opened = engine.Window()->size();
+    auto* view = Find<QTextBrowser>("helpTopic");
+    for (const HelpTopic& topic : Parsed(path).topics) {
+      view->setSource(TopicUrl(topic.id));
+      QApplication::processEvents();
+      ASSERT_EQ(engine.CurrentTopicId(), topic.id);
+      EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0)
+          << path << ": " << topic.id << " is " << view->document()->size().width() << " pixels wide in a page of "
+          << view->viewport()->width();
+    }
+    EXPECT_EQ(engine.Window()->size(), opened);
+  }
 }
 
 TEST_F(HelpViewer, ViewerIsATopLevelWindowOfItsOwn) {
