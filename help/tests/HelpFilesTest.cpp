@@ -91,7 +91,8 @@ std::uint64_t Rolls(int pool, int difficulty, Wanted wanted) {
   for (int ones = 0; ones <= pool; ++ones)
     for (int hits = 0; ones + hits <= pool; ++hits)
       if (wanted(hits - ones))
-        rolls += Choose(pool, ones) * Choose(pool - ones, hits) * Power(11 - static_cast<std::uint64_t>(difficulty), hits) *
+        rolls += Choose(pool, ones) * Choose(pool - ones, hits) *
+                 Power(11 - static_cast<std::uint64_t>(difficulty), hits) *
                  Power(static_cast<std::uint64_t>(difficulty) - 2, pool - ones - hits);
   return rolls;
 }
@@ -117,7 +118,8 @@ void ExpectChanceCell(std::string cell, std::uint64_t rolls, std::uint64_t total
   EXPECT_FALSE(tenths == 0 && rolls > 0) << where << ": \"" << cell << "\" for a chance of " << percent << "%";
   // Within half a tenth of a percent of the exact chance.
   const std::int64_t off = static_cast<std::int64_t>(rolls) * 1000 - tenths * static_cast<std::int64_t>(total);
-  EXPECT_LE(2 * (off < 0 ? -off : off), static_cast<std::int64_t>(total)) << where << ": \"" << cell << "\" for " << percent << "%";
+  EXPECT_LE(2 * (off < 0 ? -off : off), static_cast<std::int64_t>(total))
+      << where << ": \"" << cell << "\" for " << percent << "%";
 }
 
 // Words a player types into the index, and a topic each must find.
@@ -128,11 +130,11 @@ struct IndexWord {
 };
 
 constexpr IndexWord kIndexWords[] = {
-    {"close", "commands", 0},     {"close", "usinghelp", 0}, {"quit", "commands", 0},
-    {"toolbar", "window", 0},     {"tooltip", "hints", 0},   {"shortcut", "commands", 0},
-    {"mouse", "commands", 0},     {"mouse", "settings", 0},  {"hide", "tray", 32},
-    {"minimize", "tray", 32},     {"unfold", "hideshow", 16}, {"minimize", "hideshow", 16},
-    {"hide", "hideshow", 16},
+    {"close", "commands", 0},  {"close", "usinghelp", 0}, {"quit", "commands", 0},
+    {"toolbar", "window", 0},  {"tooltip", "hints", 0},   {"shortcut", "commands", 0},
+    {"mouse", "commands", 0},  {"mouse", "settings", 0},  {"hide", "tray", 32},
+    {"minimize", "tray", 32},  {"hide", "hideshow", 16},  {"unfold", "hideshow", 16},
+    {"minimize", "hideshow", 16},
 };
 
 TEST_P(HelpFiles, HoldsTheTopicsTheProgramAsksFor) {
