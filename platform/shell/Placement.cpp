@@ -69,10 +69,10 @@ void PlaceFrame(QWidget* window, const QWidget* over, const QMargins& frame, con
   if (!screen) return;
   if (window->screen() != screen) window->setScreen(screen);
   const QPoint at = rule(*screen, window->size().grownBy(frame));
-  // move() places the frame of a window not made yet (the window manager
-  // puts the frame there) or framed, and the inside of one made but not framed.
-  const bool inside = window->windowHandle() && FrameOf(window).isNull();
-  window->move(inside ? at + QPoint(frame.left(), frame.top()) : at);
+  // The inside goes where the frame leaves room for it: the window manager
+  // frames a window round its inside. (move() would go by the frame the
+  // widget last knew, which may still be none just after framing.)
+  window->setGeometry(QRect(at + QPoint(frame.left(), frame.top()), window->size()));
 }
 
 // Places its window again the first time the window manager has framed it,

@@ -7,7 +7,8 @@ window of the program opens, on a real X server with two RandR monitors
 
 The left monitor is 1024 x 768 at 0,0, the right one 1920 x 1080 beside it;
 each test says which is the primary one. Exit code 0 when all pass, 1 when
-any fails, 77 when Xorg's dummy driver or xrandr is missing.
+any fails, 77 when Xorg's dummy driver or xrandr is missing or the caller is
+not root (Xorg takes a configuration of its own only from root).
 """
 
 import argparse
@@ -199,32 +200,32 @@ def test_about_box_and_help_open_on_the_main_windows_monitor(ctx):
         viewer = open_help(app)
         app.shot(f"help-on-{other}")
         assert_on(app, viewer, f"the help viewer opened from the main window on {other}", other)
+        assert side_of(app, viewer) == "right", (
+            f"the help viewer {frame_rect(app, viewer)} is not right of the main window {frame_rect(app, app.wid)}")
         close_by_file_exit(app)
         assert app.wait_exit() == 0
 
 
 def test_help_beside_the_main_window(ctx):
     """The help viewer opens beside the main window where its monitor has room (on the right,
-    else on the left), level with it and within that monitor; centred on it where neither side has
-    room. A viewer already open stays where it is."""
+    else on the left), level with its middle and within that monitor; centred on it where neither
+    side has room. A viewer already open stays where it is."""
     ctx.desk.make_primary(RIGHT)
-    rx, ry, rw, rh = ctx.desk.monitors()[RIGHT]
-    cases = [  # (where, the main window's frame at (x, y) or None for where it opens, monitor, side)
-        ("centred on the wide monitor", None, RIGHT, "right"),
-        ("at the right edge", lambda fw, fh: (rx + rw - fw, ry + 300), RIGHT, "left"),
-        ("at the left edge, by the other monitor", lambda fw, fh: (rx, ry + 300), RIGHT, "right"),
-        ("in the top right corner", lambda fw, fh: (rx + rw - fw, ry), RIGHT, "left"),
-        ("at the bottom", lambda fw, fh: (rx + 200, ry + rh - fh), RIGHT, "right"),
-        ("centred on the small monitor", "centre", LEFT, "neither"),
+    cases = [  # (where, its monitor, the main window's frame's corner there or None where it opens, side)
+        ("centred on the wide monitor", RIGHT, None, "right"),
+        ("at the right edge", RIGHT, lambda x, y, w, h, fw, fh: (x + w - fw, y + 300), "left"),
+        ("at the left edge, by the other monitor", RIGHT, lambda x, y, w, h, fw, fh: (x, y + 300), "right"),
+        ("in the top right corner", RIGHT, lambda x, y, w, h, fw, fh: (x + w - fw, y), "left"),
+        ("at the bottom", RIGHT, lambda x, y, w, h, fw, fh: (x + 200, y + h - fh), "right"),
+        ("centred on the small monitor", LEFT, lambda x, y, w, h, fw, fh: (x + (w - fw) // 2, y + (h - fh) // 2),
+         "neither"),
     ]
-    for where, place, monitor, side in cases:
+    for where, monitor, place, side in cases:
         app = ctx.start()
+        area = ctx.desk.monitors()[monitor]
         fw, fh = frame_rect(app, app.wid)[2:]
-        if place == "centre":
-            mx, my, mw, mh = ctx.desk.monitors()[monitor]
-            move_frame(app, mx + (mw - fw) // 2, my + (mh - fh) // 2)
-        elif place:
-            move_frame(app, *place(fw, fh))
+        if place:
+            move_frame(app, *place(*area, fw, fh))
         viewer = open_help(app)
         app.shot(re.sub(r"\W+", "-", where))
         what = f"the help viewer with the main window {where}"
@@ -235,10 +236,10 @@ def test_help_beside_the_main_window(ctx):
         if side == "neither":
             assert_centred_on(app, viewer, what, monitor)
         else:
+            # Level with the main window's middle, as far as the monitor lets it.
             vy, vh = frame_rect(app, viewer)[1::2]
-            my = frame_rect(app, app.wid)[1]
-            top, bottom = ctx.desk.monitors()[monitor][1], sum(ctx.desk.monitors()[monitor][1::2])
-            level = min(max(my + int((fh - vh) / 2), top), bottom - vh)
+            level = frame_rect(app, app.wid)[1] + int((fh - vh) / 2)
+            level = min(max(level, area[1]), area[1] + area[3] - vh)
             assert vy == level, f"{what}: its frame's top at {vy}, level with the main window's middle is {level}"
         if place is None:
             # F1 again with the viewer open: it comes to the front where it is.
@@ -266,6 +267,10 @@ def main():
     absent = tools_missing()
     if absent:
         print(f"SKIP: two monitors need Xorg's dummy driver and xrandr: {', '.join(absent)} missing")
+        return SKIP
+    if os.geteuid() != 0:
+        # Xorg reads a configuration of the caller's own only when run by root.
+        print("SKIP: Xorg with a private configuration runs only as root")
         return SKIP
     missing = [t for t in dk.tools_missing() if t != "Xvfb"]
     if missing:
