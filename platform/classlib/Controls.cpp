@@ -230,6 +230,8 @@ HWND TWinControl::Handle() {
   return handle_;
 }
 
+QWidget* TWinControl::ScreenWindow() { return Widget() ? Widget()->window() : nullptr; }
+
 void TWinControl::WndProc(TMessage&) {}
 
 void TWinControl::FontChanged() {

@@ -145,6 +145,7 @@ class TWinControl : public TControl, public TMessageTarget {
   void AlignControls();
 
   void Dispatch(TMessage& message) final { WndProc(message); }
+  QWidget* ScreenWindow() override;
   TColor BackColor() const override { return Color(); }
   void ChangeScale(int m, int d) override;
   void ScaleFonts(int m, int d) override;

@@ -233,9 +233,13 @@ void TForm::DesignedSizeChanged() {
 
 void TForm::PlaceOnScreen() {
   if (position_ != TPosition::poScreenCenter) return;
-  // A window not framed yet takes the main form's frame as its guess.
-  const QMargins guess = Application && Application->MainForm() ? FrameOf(Application->MainForm()->Window()) : QMargins();
-  CentreOnScreen(Window(), guess);
+  // Centred on the monitor of the form it opens from: its owner, else the
+  // main form; the main form itself on the primary monitor. A window not
+  // framed yet takes the main form's frame as its guess.
+  TForm* main = Application ? Application->MainForm() : nullptr;
+  TForm* from = dynamic_cast<TForm*>(Owner());
+  if (!from && main != this) from = main;
+  CentreOnScreen(Window(), from ? from->Window() : nullptr, main ? FrameOf(main->Window()) : QMargins());
 }
 
 namespace {

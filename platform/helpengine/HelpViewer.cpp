@@ -188,14 +188,17 @@ class HelpViewerWindow : public QWidget {
     return ShowLoadResult();
   }
 
-  void Present() {
-    if (!placed_) {
-      placed_ = true;
+  // Opens beside `beside` (the program's main window) on its monitor; help
+  // already open stays where the user has it.
+  void Present(const QWidget* beside) {
+    if (!isVisible()) {
       // Room for the odds tables beside the contents, in lines of this font,
-      // as much of it as the screen has.
+      // as much of it as the monitor has.
       const QFontMetrics metrics(font());
-      resize(FitOnScreen(this, QSize(metrics.averageCharWidth() * 110, metrics.lineSpacing() * 38)));
-      CentreOnScreen(this);
+      const QSize wanted(metrics.averageCharWidth() * 110, metrics.lineSpacing() * 38);
+      resize(FitOnScreen(this, placed_ ? size() : wanted, beside));
+      placed_ = true;
+      PlaceBeside(this, beside, FrameOf(beside));
     }
     show();
     raise();
@@ -433,7 +436,7 @@ HelpViewerWindow& THelpViewerEngine::EnsureWindow() {
   return *window_;
 }
 
-bool THelpViewerEngine::WinHelp(HWND /*owner*/, const std::string& helpFile, std::uint16_t command, HelpData data) {
+bool THelpViewerEngine::WinHelp(HWND owner, const std::string& helpFile, std::uint16_t command, HelpData data) {
   if (command == HELP_QUIT) {
     if (window_) window_->close();
     return true;
@@ -445,7 +448,7 @@ bool THelpViewerEngine::WinHelp(HWND /*owner*/, const std::string& helpFile, std
 
   HelpViewerWindow& window = EnsureWindow();
   const bool usable = window.Load(helpFile);
-  window.Present();
+  window.Present(WindowOf(owner));
   if (!usable) return false;
   switch (command) {
     case HELP_CONTEXT: window.ShowContext(data); break;

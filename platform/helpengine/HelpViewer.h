@@ -26,7 +26,7 @@ class THelpViewerEngine : public THelpEngine {
   // HELP_HELPONHELP show the viewer and answer false when the file cannot be
   // read or parsed (the viewer then shows why). HELP_QUIT closes the viewer
   // and always answers true. Other commands answer false and show nothing.
-  // The owner is not used: the viewer is nobody's child.
+  // The viewer is nobody's child; it opens beside the owner's window.
   bool WinHelp(HWND owner, const std::string& helpFile, std::uint16_t command, HelpData data) override;
 
   // For tests and diagnostics.

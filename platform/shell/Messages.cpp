@@ -25,6 +25,11 @@ void SendMessage(HWND handle, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+QWidget* WindowOf(HWND handle) {
+  TMessageTarget* target = FindTarget(handle);
+  return target ? target->ScreenWindow() : nullptr;
+}
+
 BOOL ShowWindow(HWND window, int command) {
   TMessageTarget* target = FindTarget(window);
   return target ? target->ShowWindowCommand(command) : FALSE;

@@ -3,6 +3,8 @@
 // to them and delivered by the event loop in order, and ShowWindow.
 #include <cstdint>
 
+class QWidget;
+
 using HWND = std::uint32_t;
 using UINT = std::uint32_t;
 using WPARAM = std::uintptr_t;
@@ -35,6 +37,8 @@ class TMessageTarget {
   virtual void Dispatch(TMessage& message) = 0;
   // ShowWindow on this window: answers whether it was shown before.
   virtual BOOL ShowWindowCommand(int /*command*/) { return FALSE; }
+  // The top-level window on the screen it stands for, if any.
+  virtual QWidget* ScreenWindow() { return nullptr; }
 };
 
 // Handles come from the platform's one handle table (platform/shell/Handles.h).
@@ -47,6 +51,9 @@ TMessageTarget* FindTarget(HWND handle);
 BOOL PostMessage(HWND handle, UINT msg, WPARAM wParam, LPARAM lParam);
 // Delivered at once.
 void SendMessage(HWND handle, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// The top-level window a handle stands for; nullptr for none.
+QWidget* WindowOf(HWND handle);
 
 // SW_HIDE or SW_SHOW on a window; FALSE for an unknown one.
 BOOL ShowWindow(HWND window, int command);

@@ -2,22 +2,55 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <functional>
+#include <utility>
+
+namespace {
+// Moved as little as needed to lie within `available`; a window too big
+// for it keeps its top-left corner in sight.
+QPoint Within(const QRect& available, const QPoint& at, const QSize& outer) {
+  const int x = std::max(available.left(), std::min(at.x(), available.right() + 1 - outer.width()));
+  const int y = std::max(available.top(), std::min(at.y(), available.bottom() + 1 - outer.height()));
+  return {x, y};
+}
+}  // namespace
 
 QPoint CentredFrame(const QRect& screen, const QRect& available, const QSize& outer) {
   const QPoint centred(screen.x() + (screen.width() - outer.width()) / 2,
                        screen.y() + (screen.height() - outer.height()) / 2);
-  // Too big for the available area: its top-left corner stays in sight.
-  const int x = std::max(available.left(), std::min(centred.x(), available.right() + 1 - outer.width()));
-  const int y = std::max(available.top(), std::min(centred.y(), available.bottom() + 1 - outer.height()));
-  return {x, y};
+  return Within(available, centred, outer);
 }
 
-QSize FitOnScreen(const QWidget* window, const QSize& wanted) {
-  QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+QPoint BesideFrame(const QRect& screen, const QRect& available, const QRect& anchor, const QSize& outer) {
+  const int y = anchor.y() + (anchor.height() - outer.height()) / 2;
+  if (anchor.right() + outer.width() <= available.right()) return Within(available, {anchor.right() + 1, y}, outer);
+  if (anchor.left() - outer.width() >= available.left())
+    return Within(available, {anchor.left() - outer.width(), y}, outer);
+  return CentredFrame(screen, available, outer);
+}
+
+QScreen* ScreenFor(const QWidget* over) {
+  QScreen* holding = nullptr;
+  long long most = 0;
+  const QRect frame = over ? over->frameGeometry() : QRect();
+  for (QScreen* screen : QGuiApplication::screens()) {
+    const QRect part = screen->geometry().intersected(frame);
+    const long long area = static_cast<long long>(part.width()) * part.height();
+    if (area > most) {
+      most = area;
+      holding = screen;
+    }
+  }
+  return holding ? holding : QGuiApplication::primaryScreen();
+}
+
+QSize FitOnScreen(const QWidget* window, const QSize& wanted, const QWidget* over) {
+  QScreen* screen = ScreenFor(over);
   if (!screen) return wanted;
   const QSize room = screen->availableGeometry().size() * 9 / 10;
   return wanted.boundedTo(room).expandedTo(window->minimumSizeHint().boundedTo(room));
@@ -28,45 +61,75 @@ QMargins FrameOf(const QWidget* window) {
 }
 
 namespace {
-void PlaceCentred(QWidget* window, const QMargins& frame) {
-  QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+// Where a window's frame goes, given the monitor and the frame's size.
+using Rule = std::function<QPoint(const QScreen& screen, const QSize& outer)>;
+
+void PlaceFrame(QWidget* window, const QWidget* over, const QMargins& frame, const Rule& rule) {
+  QScreen* screen = ScreenFor(over);
   if (!screen) return;
-  const QPoint at = CentredFrame(screen->geometry(), screen->availableGeometry(), window->size().grownBy(frame));
-  // move() places the frame of a framed window and the inside of one that is not.
-  window->move(FrameOf(window).isNull() ? at + QPoint(frame.left(), frame.top()) : at);
+  if (window->screen() != screen) window->setScreen(screen);
+  const QPoint at = rule(*screen, window->size().grownBy(frame));
+  // The inside goes where the frame leaves room for it: the window manager
+  // frames a window round its inside. (move() would go by the frame the
+  // widget last knew, which may still be none just after framing.)
+  window->setGeometry(QRect(at + QPoint(frame.left(), frame.top()), window->size()));
 }
 
-// Centres its window again the first time the window manager has framed it.
-class CentreWhenFramed : public QObject {
+// Places its window again the first time the window manager has framed it,
+// where its own frame is not the one guessed. The frame shows as a move of
+// the inside, or for a window placed inside first, by the time it is exposed.
+class PlaceWhenFramed : public QObject {
  public:
-  static constexpr const char* kName = "centreWhenFramed";
-  explicit CentreWhenFramed(QWidget* window) : QObject(window), window_(window) {
+  static constexpr const char* kName = "placeWhenFramed";
+  PlaceWhenFramed(QWidget* window, const QWidget* over, const QMargins& guess, Rule rule)
+      : QObject(window), window_(window), over_(over), guess_(guess), rule_(std::move(rule)) {
     setObjectName(kName);
     window->installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Move || event->type() == QEvent::Show) {
-      const QMargins frame = FrameOf(window_);
-      if (!frame.isNull()) {
-        window_->removeEventFilter(this);
-        PlaceCentred(window_, frame);
-        deleteLater();
-      }
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Show && window_->windowHandle()) window_->windowHandle()->installEventFilter(this);
+    if (type != QEvent::Move && type != QEvent::Show && type != QEvent::Expose) return false;
+    const QMargins frame = FrameOf(window_);
+    if (!frame.isNull()) {
+      window_->removeEventFilter(this);
+      if (window_->windowHandle()) window_->windowHandle()->removeEventFilter(this);
+      if (frame != guess_) PlaceFrame(window_, over_, frame, rule_);
+      deleteLater();
     }
     return false;
   }
 
  private:
   QWidget* window_;
+  QPointer<const QWidget> over_;
+  QMargins guess_;
+  Rule rule_;
 };
+
+void Place(QWidget* window, const QWidget* over, const QMargins& frameGuess, const Rule& rule) {
+  const QMargins own = FrameOf(window);
+  PlaceFrame(window, over, own.isNull() ? frameGuess : own, rule);
+  if (!own.isNull()) return;
+  // The latest placement is the one made good once the window is framed.
+  delete window->findChild<QObject*>(PlaceWhenFramed::kName, Qt::FindDirectChildrenOnly);
+  new PlaceWhenFramed(window, over, frameGuess, rule);
+}
 }  // namespace
 
-void CentreOnScreen(QWidget* window, const QMargins& frameGuess) {
-  const QMargins own = FrameOf(window);
-  PlaceCentred(window, own.isNull() ? frameGuess : own);
-  if (own.isNull() && frameGuess.isNull() &&
-      !window->findChild<QObject*>(CentreWhenFramed::kName, Qt::FindDirectChildrenOnly))
-    new CentreWhenFramed(window);
+void CentreOnScreen(QWidget* window, const QWidget* over, const QMargins& frameGuess) {
+  Place(window, over, frameGuess, [](const QScreen& screen, const QSize& outer) {
+    return CentredFrame(screen.geometry(), screen.availableGeometry(), outer);
+  });
+}
+
+void PlaceBeside(QWidget* window, const QWidget* anchor, const QMargins& frameGuess) {
+  const QPointer<const QWidget> beside(anchor);
+  Place(window, anchor, frameGuess, [beside](const QScreen& screen, const QSize& outer) {
+    if (!beside || !beside->isVisible() || beside->isMinimized())
+      return CentredFrame(screen.geometry(), screen.availableGeometry(), outer);
+    return BesideFrame(screen.geometry(), screen.availableGeometry(), beside->frameGeometry(), outer);
+  });
 }

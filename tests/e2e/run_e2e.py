@@ -183,13 +183,13 @@ def frame_rect(app, wid):
     return x - left, y - top, w + left + right, h + top + bottom
 
 
-def assert_centred(app, wid, what, tolerance=3):
+def assert_centred(app, wid, what):
+    """Centred to the pixel, frame included: its margins to the screen's edges differ by one at most."""
     fx, fy, fw, fh = frame_rect(app, wid)
-    cx, cy = fx + fw / 2, fy + fh / 2
-    sx, sy = app.d.WIDTH / 2, app.d.HEIGHT / 2
-    assert abs(cx - sx) <= tolerance and abs(cy - sy) <= tolerance, (
-        f"{what} is not centred: its frame {fw}x{fh} at ({fx},{fy}) has its centre at ({cx},{cy}), "
-        f"the screen's is ({sx},{sy})")
+    left, right, top, bottom = fx, app.d.WIDTH - fx - fw, fy, app.d.HEIGHT - fy - fh
+    assert abs(left - right) <= 1 and abs(top - bottom) <= 1, (
+        f"{what} is not centred: its frame {fw}x{fh} at ({fx},{fy}) leaves {left} left, {right} right, "
+        f"{top} above and {bottom} below")
 
 
 def close_by_exit_button(app):
