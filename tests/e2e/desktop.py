@@ -409,13 +409,26 @@ def _atspi():
     return pyatspi
 
 
+def _limiter(limits):
+    """What a child runs before it starts the program: sets its resource limits."""
+    if not limits:
+        return None
+    import resource
+
+    def apply():
+        for which, pair in limits.items():
+            resource.setrlimit(which, pair)
+    return apply
+
+
 class App:
     """One run of a program on a Desktop."""
 
     TITLE = "Vondrel 1.5"
     PLATFORM = "xcb"
 
-    def __init__(self, desktop, exe, shots_dir, name="app", env=None):
+    def __init__(self, desktop, exe, shots_dir, name="app", env=None, limits=None):
+        """limits: {resource.RLIMIT_...: (soft, hard)} set on the program before it starts."""
         self.d = desktop
         self.exe = exe
         # The program's own name: its window class and its name on the accessibility bus.
@@ -426,7 +439,7 @@ class App:
         self.log_path = os.path.join(desktop.log_dir, f"{name}.log")
         log = open(self.log_path, "ab")
         self.proc = subprocess.Popen([exe], env=env, start_new_session=True, stdin=subprocess.DEVNULL,
-                                     stdout=log, stderr=log)
+                                     stdout=log, stderr=log, preexec_fn=_limiter(limits))
         log.close()
         self.wid = None
         self._acc_app = None
