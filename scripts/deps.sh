@@ -13,12 +13,12 @@ package_pkgs=(build-essential dpkg-dev debhelper git)
 # Sanitizer and libFuzzer builds, the end-to-end suite under a virtual X
 # server (and a GTK desktop theme), with three notification areas (two
 # that embed icons, one StatusNotifier host) and on a headless Wayland
-# compositor, screenshots, the soak runs (their driver types and clicks
-# through libXtst), and the package check.
+# compositor, screenshots, the soak runs (their driver talks to the X
+# server through python3-xlib), and the package check.
 test_pkgs=(clang libclang-rt-14-dev xvfb openbox trayer tint2 xfce4-panel xdotool x11-apps x11-utils
            qt6-gtk-platformtheme qt6-wayland sway wtype grim
            imagemagick at-spi2-core python3 python3-pyatspi dbus dbus-x11
-           libx11-6 libxtst6
+           python3-xlib
            file
            lintian devscripts appstream desktop-file-utils man-db debootstrap)
 # The start-up bench watches the X server itself.
