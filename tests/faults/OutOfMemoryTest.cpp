@@ -18,6 +18,7 @@ namespace {
 struct Failure {
   const char* name;
   std::function<void()> raise;
+  bool ownAllocator = false;  // fails in the C library's allocator, which a sanitizer replaces
 };
 
 // As far as an exception goes that nothing in the program catches.
@@ -26,13 +27,7 @@ void Uncaught(const std::function<void()>& raise) noexcept { raise(); }
 void* volatile g_kept = nullptr;  // the allocation must not be optimized away
 
 const Failure kFailures[] = {
-    {"OperatorNewFindsNoMemory",
-     [] {
-#if defined(__SANITIZE_ADDRESS__)
-       GTEST_SKIP() << "the sanitizer's allocator reports this itself";
-#endif
-       g_kept = ::operator new(std::size_t{1} << 62);
-     }},
+    {"OperatorNewFindsNoMemory", [] { g_kept = ::operator new(std::size_t{1} << 62); }, true},
     // Qt's containers throw their own, past the new handler.
     {"BadAllocThrown", [] { Uncaught([] { throw std::bad_alloc(); }); }},
     {"BadAllocInAnotherThread", [] { std::thread([] { throw std::bad_alloc(); }).join(); }},
@@ -41,6 +36,9 @@ const Failure kFailures[] = {
 class OutOfMemory : public ::testing::TestWithParam<Failure> {};
 
 TEST_P(OutOfMemory, EndsWithOneLineAndStatusOne) {
+#if defined(__SANITIZE_ADDRESS__)
+  if (GetParam().ownAllocator) GTEST_SKIP() << "the sanitizer's allocator reports this itself";
+#endif
   EXPECT_EXIT(
       {
         WatchResources("vondrel32");
