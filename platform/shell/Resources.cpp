@@ -96,7 +96,7 @@ long DescriptorsOpen() {
 long DescriptorLimit() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return static_cast<long>(kFdCeiling);
-  return static_cast<long>(std::min<rlim_t>(limit.rlim_cur, kFdCeiling * 64));  // and no overflow
+  return static_cast<long>(std::min<rlim_t>(limit.rlim_cur, kFdCeiling * 64));  // a huge limit is plenty
 }
 
 // What a thread Qt starts takes of the address space: its stack and guard.
