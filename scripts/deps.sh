@@ -13,13 +13,13 @@ package_pkgs=(build-essential dpkg-dev debhelper git)
 # Sanitizer and libFuzzer builds, the end-to-end suite under a virtual X
 # server (and a GTK desktop theme), with three notification areas (two
 # that embed icons, one StatusNotifier host) and on a headless Wayland
-# compositor, screenshots, the soak runs (their driver types and clicks
-# through libXtst), two monitors on Xorg's dummy video driver (set up with
-# xrandr), and the package check.
+# compositor, screenshots, the soak runs (their driver talks to the X
+# server through python3-xlib), two monitors on Xorg's dummy video driver
+# (set up with xrandr), and the package check.
 test_pkgs=(clang libclang-rt-14-dev xvfb openbox trayer tint2 xfce4-panel xdotool x11-apps x11-utils
            qt6-gtk-platformtheme qt6-wayland sway wtype grim
            imagemagick at-spi2-core python3 python3-pyatspi dbus dbus-x11
-           libx11-6 libxtst6
+           python3-xlib
            xserver-xorg-video-dummy x11-xserver-utils
            file
            lintian devscripts appstream desktop-file-utils man-db debootstrap)

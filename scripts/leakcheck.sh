@@ -6,14 +6,13 @@
 #   leakcheck.sh [build-dir]        (default build/asan; built when missing)
 # Leaks in our own code fail the check; reports from Qt and the libraries
 # under it are listed but suppressed through tests/lsan.supp, which says
-# why each entry is there. Needs Xvfb, openbox, trayer and xdotool
-# (bash scripts/deps.sh test).
+# why each entry is there. The session is driven on a private desktop by the
+# end-to-end suite's helpers (tests/e2e/leak_session.py), which wait on what
+# each step shows; needs what they need (bash scripts/deps.sh test).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${1:-${root}/build/asan}
-source scripts/xsession.sh
-
 for tool in Xvfb xdotool xwininfo trayer; do
   command -v "$tool" >/dev/null || { echo "leakcheck.sh: $tool is missing (bash scripts/deps.sh test)" >&2; exit 1; }
 done
@@ -28,100 +27,16 @@ for ed in 32 16; do
 done
 
 work=$(mktemp -d /tmp/vondrel-leaks.XXXXXX)
-pid=""
-cleanup() {
-  [[ -n $pid ]] && kill "$pid" 2>/dev/null
-  xsession_stop
-  [[ ${LEAK_KEEP:-0} == 1 ]] || rm -rf "${work}"
-}
-trap cleanup EXIT
-unset WAYLAND_DISPLAY
-xsession_start || exit 1
+trap '[[ ${LEAK_KEEP:-0} == 1 ]] || rm -rf "${work}"' EXIT
 
-# wait_for DESCRIPTION COMMAND...: retries for up to 20 s.
-wait_for() {
-  local what=$1; shift
-  for _ in $(seq 200); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  echo "leakcheck.sh: timed out waiting for ${what}" >&2
-  return 1
-}
-visible_window() { xdotool search --all --onlyvisible --pid "$pid" --name "$1" | head -1 | grep .; }
-viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
-tray_icon() {  # a docked window of the program inside trayer
-  local t
-  t=$(xdotool search --onlyvisible --class trayer | head -1)
-  # With no id, xwininfo would wait for a click on some window.
-  [[ -n $t ]] || return 1
-  xwininfo -tree -id "$t" | sed -n 's/^ *\(0x[0-9a-f]*\) .*("vondrel32".*/\1/p' | head -1 | grep .
-}
-key() { xdotool key --clearmodifiers "$@"; sleep 0.3; }
-
-# session EDITION: one run of the program; its LeakSanitizer report lands in
-# ${work}/lsan<EDITION>.*
+# session EDITION: one run of the program on a private desktop, driven by
+# tests/e2e/leak_session.py; its LeakSanitizer report lands in ${work}/lsan<EDITION>.*
 session() {
-  local ed=$1 exe=${build}/ui/vondrel$1 wid
-  if [[ $ed == 32 ]]; then
-    xsession_tray || return 1
-    wait_for "trayer" xdotool search --onlyvisible --class trayer || return 1
-  fi
+  local ed=$1
   ASAN_OPTIONS="detect_leaks=1:log_path=${work}/lsan${ed}:abort_on_error=0" \
     LSAN_OPTIONS="suppressions=${root}/tests/lsan.supp:print_suppressions=1:report_objects=0" \
-    QT_QPA_PLATFORM=xcb "$exe" >"${work}/out${ed}" 2>&1 &
-  pid=$!
-  wait_for "the main window" visible_window "^Vondrel 1.5$" || return 1
-  wid=$(visible_window "^Vondrel 1.5$")
-  xdotool windowactivate --sync "$wid"; sleep 0.5
-
-  # Settings and rolls: the Roll button has the focus.
-  for _ in 1 2 3; do key Return; done
-  key alt+c r
-  echo "  rolled four times"
-  # The help viewer, from F1 and from Help > Contents; it stays open.
-  key F1
-  wait_for "the help viewer" visible_window "Help" || return 1
-  xdotool windowactivate --sync "$wid"; sleep 0.3
-  key alt+h c
-  xdotool windowactivate --sync "$wid"; sleep 0.3
-  echo "  help viewer opened (F1, Help > Contents)"
-  # The About box, closed with its OK button.
-  key alt+h a
-  wait_for "the About box" visible_window "^About" || return 1
-  key Return
-  wait_for "the About box to close" bash -c "! xdotool search --all --onlyvisible --pid $pid --name '^About'" || return 1
-  echo "  About box opened and closed"
-  xdotool windowactivate --sync "$wid"; sleep 0.3
-
-  # Minimize and restore.
-  xdotool windowminimize "$wid"
-  if [[ $ed == 32 ]]; then
-    wait_for "an icon in the notification area" tray_icon || return 1
-    xdotool mousemove --window "$(tray_icon)" 8 8 click 1
-  else
-    wait_for "the window to iconify" bash -c "! xwininfo -id $wid | grep -q IsViewable" || return 1
-    xdotool windowactivate "$wid" 2>/dev/null || xdotool windowmap "$wid"
-  fi
-  wait_for "the window to come back" viewable "$wid" || return 1
-  xdotool windowactivate --sync "$wid"; sleep 0.3
-  key Return
-  echo "  minimized and restored$([[ $ed == 32 ]] && echo ' through the tray icon'), rolled again"
-
-  # File > Exit: the help engine closes its viewer and lets the program end.
-  key alt+f x
-  local i
-  for i in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then
-    echo "leakcheck.sh: vondrel${ed} did not end after File > Exit" >&2
-    return 1
-  fi
-  wait "$pid"
-  local rc=$?
-  pid=""
-  xsession_tray_stop
-  [[ $rc -eq 0 ]] || { echo "leakcheck.sh: vondrel${ed} exited with ${rc}" >&2; cat "${work}/out${ed}" >&2; return 1; }
-  echo "  closed with File > Exit, exit code 0"
+    /usr/bin/python3 tests/e2e/leak_session.py --edition "$ed" --exe "${build}/ui/vondrel${ed}" --logs "${work}" ||
+    { tail -20 "${work}/vondrel${ed}.log" >&2 2>/dev/null; return 1; }
 }
 
 failed=0

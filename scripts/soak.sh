@@ -25,8 +25,9 @@
 # Private_Dirty per 1,000 actions; short runs, which read whole pages over
 # 400 actions, at up to 170 and 450. The icon that was drawn anew on every
 # trip to the tray grew both by 2,300 to 2,700 KB per 1,000, as an object
-# of ours left behind per action would. Needs Xvfb, openbox, trayer and
-# Python 3 with libX11 and libXtst (bash scripts/deps.sh test).
+# of ours left behind per action would. Each run has a private desktop of
+# its own, made by the end-to-end suite's tests/e2e/desktop.py; needs what
+# that needs, trayer and python3-xlib (bash scripts/deps.sh test).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -59,8 +60,8 @@ python=/usr/bin/python3
 for tool in Xvfb openbox trayer "$python"; do
   command -v "$tool" >/dev/null || { echo "soak.sh: $tool is missing (bash scripts/deps.sh test)" >&2; exit 1; }
 done
-"$python" -c 'import ctypes.util, sys; sys.exit(not all(ctypes.util.find_library(n) for n in ("X11", "Xtst")))' || {
-  echo "soak.sh: libX11 or libXtst is missing (bash scripts/deps.sh test)" >&2; exit 1; }
+"$python" -c 'import Xlib.ext.xtest' 2>/dev/null || {
+  echo "soak.sh: python3-xlib is missing (bash scripts/deps.sh test)" >&2; exit 1; }
 if [[ ! -x ${build}/ui/vondrel32 || ! -x ${build}/ui/vondrel16 ]]; then
   { cmake --preset dev -B "${build}" >/dev/null && cmake --build "${build}" -j8 --target vondrel32 vondrel16 >/dev/null; } ||
     { echo "soak.sh: cannot build the programs in ${build}" >&2; exit 1; }
@@ -68,24 +69,17 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vondrel-soak.XXXXXX")
 trap '[[ ${SOAK_KEEP:-0} == 1 ]] && echo "soak.sh: the programs output kept in ${work}" || rm -rf "${work}"' EXIT
-source scripts/xsession.sh
-unset WAYLAND_DISPLAY
-
 row() { printf '  %-10s %-6s %8s %8s %8s %8s %8s  %s\n' "$@"; }
 # over KB: the result in r grew the heap or Private_Dirty by more per 1,000 actions.
 over() { awk -v h="${r[heap]}" -v d="${r[dirty]}" -v l="$1" 'BEGIN { exit !(h > l || d > l) }'; }
 
 # soak_program EDITION: every kind of action in turn, each in a fresh copy
-# of the program, on a desktop of its own; prints the rows of the table.
+# of the program on a private desktop; prints the rows of the table.
 # Fails when one could not be driven or grew by more than the limit.
 soak_program() {
   local ed=$1 exe=${build}/ui/vondrel$1 failed=0 kind out rc result mark their_kinds
-  # Run in a subshell of its own: what it starts ends with it.
-  trap xsession_stop EXIT
-  xsession_start || { echo "  vondrel${ed}: no X desktop"; return 1; }
   if [[ $ed == 32 ]]; then
     their_kinds=${kinds:-rolls hints tray help}
-    xsession_tray || return 1
   else
     their_kinds=${kinds:-rolls hints fold help}
   fi
@@ -118,7 +112,7 @@ soak_program() {
 echo "soak.sh: ${warmup} warm-up actions, then ${actions} of each kind; memory growth in KB per 1,000 actions"
 echo "  (heap: the [heap] mapping; dirty: Private_Dirty; rss: Rss; all of smaps_rollup but heap)"
 row program action actions seconds heap dirty rss "goal (${goal_kb} KB)"
-# The programs side by side, each on its own desktop.
+# The programs side by side, each run on its own desktop.
 pids=()
 for ed in $programs; do
   (soak_program "$ed") >"${work}/table${ed}" 2>&1 &

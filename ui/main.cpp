@@ -4,11 +4,13 @@
 #include "engine/Edition.h"
 #include "platform/classlib/Application.h"
 #include "platform/shell/Display.h"
+#include "platform/shell/Resources.h"
 #include "ui/Zav.h"
 
 int main(int argc, char** argv) {
   const char* program = edition::k16 ? "vondrel16" : "vondrel32";
   WatchDisplay(program);
+  WatchResources(program);
   // A desktop theme that draws through GTK loads GTK's accessibility bridge
   // too, and a screen reader would list a second, empty copy of the program.
   qputenv("NO_AT_BRIDGE", "1");
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
   Application->SetTitle("Vondrel 1.5");
   Application->SetHelpFile(VONDREL_HELP_FILE);
   Application->CreateForm(frmZAV);
+  BudgetPaintingThreads();
   Application->Run();
   return Application->ExitCode();
 }

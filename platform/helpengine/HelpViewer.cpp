@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -29,6 +31,7 @@
 #include "platform/helpengine/HelpPage.h"
 #include "platform/shell/Legibility.h"
 #include "platform/shell/Placement.h"
+#include "platform/shell/Resources.h"
 #include "platform/text/TextFile.h"
 
 namespace {
@@ -417,6 +420,16 @@ std::string KeywordFrom(HelpData data) {
   return std::string(keyword, strnlen(keyword, kMaxKeywordBytes));
 }
 
+// A viewer the system has no room for is not opened: the call fails, and a
+// small box (which takes no more than the main window did) says why.
+void SayNoRoom(const std::string& why) {
+  const QString text = QString::fromStdString("Help cannot be opened now: " + why + ".");
+  std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(text));
+  auto* box = new QMessageBox(QMessageBox::Warning, "Help", text, QMessageBox::Ok);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->show();
+}
+
 }  // namespace
 
 THelpViewerEngine::THelpViewerEngine() = default;
@@ -445,6 +458,10 @@ bool THelpViewerEngine::WinHelp(HWND owner, const std::string& helpFile, std::ui
       command != HELP_HELPONHELP)
     return false;
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;  // no widgets without one
+  if (const std::string why = ShortOfResourcesForWindow(window_ != nullptr); !why.empty()) {
+    SayNoRoom(why);
+    return false;
+  }
 
   HelpViewerWindow& window = EnsureWindow();
   const bool usable = window.Load(helpFile);

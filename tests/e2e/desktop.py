@@ -328,6 +328,12 @@ class Desktop:
 
     # ------------------------------------------------------------ X helpers
 
+    def x_server(self):
+        """The driver's own connection to this desktop's X server (XServer), made once."""
+        if getattr(self, "_x_server", None) is None:
+            self._x_server = XServer(self.display)
+        return self._x_server
+
     def run(self, argv, check=True, timeout=10):
         out = subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=timeout)
         if check and out.returncode != 0:
@@ -409,13 +415,26 @@ def _atspi():
     return pyatspi
 
 
+def _limiter(limits):
+    """What a child runs before it starts the program: sets its resource limits."""
+    if not limits:
+        return None
+    import resource
+
+    def apply():
+        for which, pair in limits.items():
+            resource.setrlimit(which, pair)
+    return apply
+
+
 class App:
     """One run of a program on a Desktop."""
 
     TITLE = "Vondrel 1.5"
     PLATFORM = "xcb"
 
-    def __init__(self, desktop, exe, shots_dir, name="app", env=None):
+    def __init__(self, desktop, exe, shots_dir, name="app", env=None, limits=None):
+        """limits: {resource.RLIMIT_...: (soft, hard)} set on the program before it starts."""
         self.d = desktop
         self.exe = exe
         # The program's own name: its window class and its name on the accessibility bus.
@@ -426,7 +445,7 @@ class App:
         self.log_path = os.path.join(desktop.log_dir, f"{name}.log")
         log = open(self.log_path, "ab")
         self.proc = subprocess.Popen([exe], env=env, start_new_session=True, stdin=subprocess.DEVNULL,
-                                     stdout=log, stderr=log)
+                                     stdout=log, stderr=log, preexec_fn=_limiter(limits))
         log.close()
         self.wid = None
         self._acc_app = None
@@ -470,6 +489,12 @@ class App:
         self.wait_settled(self.wid)
         self.accessible()  # and for the program to be reachable by a screen reader
         return self
+
+    def sync(self, timeout=10):
+        """Waits until the program has handled everything sent to it so far:
+        its main window answers a _NET_WM_PING."""
+        if not self.d.x_server().ping(self.wid, timeout):
+            raise WaitTimeout(f"{self.program} did not answer a ping within {timeout:.0f}s")
 
     def wait_settled(self, wid, timeout=10):
         """Waits until the window is mapped, framed and has kept still for a few polls."""
@@ -640,3 +665,187 @@ class App:
             if time.monotonic() >= end:
                 return
             time.sleep(POLL)
+
+
+# ---------------------------------------------------------------- the X protocol
+
+class XServer:
+    """A connection of the driver's own to the desktop's X server, through
+    python3-xlib: for drivers that act thousands of times, where a program
+    started per step (xdotool, xwininfo) would cost more than the step.
+    Keys and clicks go through XTest; window state is read from the server;
+    ping() tells when a program has handled everything sent before.
+
+    Windows come and go under a driver's feet: an error on one that has just
+    gone is an answer ("not there"), never the end of the run."""
+
+    def __init__(self, display_name):
+        from Xlib import X, display, error
+        from Xlib.ext import xtest
+        self._X, self._error, self._xtest = X, error, xtest
+        self.dpy = display.Display(display_name)
+        self.dpy.set_error_handler(lambda *args: None)
+        self.screen = self.dpy.get_default_screen()
+        self.root = self.dpy.screen().root.id
+        self._atoms = {}
+        self.pings = 0
+        # Pongs come back to the root window, as to a window manager.
+        self._window(self.root).change_attributes(event_mask=X.StructureNotifyMask)
+        self.dpy.sync()
+
+    def atom(self, name):
+        if name not in self._atoms:
+            self._atoms[name] = self.dpy.intern_atom(name)
+        return self._atoms[name]
+
+    def _window(self, w):
+        return self.dpy.create_resource_object("window", w)
+
+    # ---- reading
+
+    def children(self, w):
+        try:
+            return [c.id for c in self._window(w).query_tree().children]
+        except self._error.XError:
+            return []
+
+    def attributes(self, w):
+        """map_state and override_redirect of a window, None when it is gone."""
+        try:
+            return self._window(w).get_attributes()
+        except self._error.XError:
+            return None
+
+    def size(self, w):
+        try:
+            g = self._window(w).get_geometry()
+            return g.width, g.height
+        except self._error.XError:
+            return None
+
+    def viewable(self, w):
+        a = self.attributes(w)
+        return a is not None and a.map_state == self._X.IsViewable
+
+    def prop(self, w, name, kind):
+        try:
+            p = self._window(w).get_full_property(self.atom(name), kind)
+        except self._error.XError:
+            return None
+        return p.value if p is not None else None
+
+    def pid_of(self, w):
+        v = self.prop(w, "_NET_WM_PID", self._X.AnyPropertyType)
+        return int(v[0]) if v is not None and len(v) else None
+
+    def title(self, w):
+        v = self.prop(w, "_NET_WM_NAME", self.atom("UTF8_STRING"))
+        if v is None:
+            v = self.prop(w, "WM_NAME", self._X.AnyPropertyType)
+        if v is None:
+            return None
+        return v.decode("utf-8", "replace") if isinstance(v, bytes) else str(v)
+
+    def wm_class(self, w):
+        """Instance and class names."""
+        v = self.prop(w, "WM_CLASS", self._X.AnyPropertyType)
+        if not v:
+            return ()
+        v = v if isinstance(v, bytes) else v.encode()
+        return tuple(n.decode() for n in v.split(b"\0")[:2])
+
+    def walk(self, w=None):
+        """w and every window under it."""
+        stack = [self.root if w is None else w]
+        while stack:
+            w = stack.pop()
+            yield w
+            stack.extend(self.children(w))
+
+    def selection_owner(self, name):
+        owner = self.dpy.get_selection_owner(self.atom(name))
+        return owner if isinstance(owner, int) else owner.id
+
+    def focus(self):
+        f = self.dpy.get_input_focus().focus
+        return f if isinstance(f, int) else f.id
+
+    def root_point(self, w, x, y):
+        try:
+            t = self._window(self.root).translate_coords(self._window(w), x, y)
+            return t.x, t.y
+        except self._error.XError:
+            return x, y
+
+    # ---- doing
+
+    def _client_message(self, target, w, kind, data, mask):
+        from Xlib.protocol import event
+        e = event.ClientMessage(window=self._window(w), client_type=self.atom(kind),
+                                data=(32, (list(data) + [0] * 5)[:5]))
+        self._window(target).send_event(e, event_mask=mask)
+        self.dpy.flush()
+
+    def activate(self, w):
+        # As a pager asks: source 2, so the window manager does not refuse it.
+        X = self._X
+        self._client_message(self.root, w, "_NET_ACTIVE_WINDOW", [2, 0, 0],
+                             X.SubstructureNotifyMask | X.SubstructureRedirectMask)
+
+    def close(self, w):
+        # The window manager's close: WM_DELETE_WINDOW, as from the close box.
+        self._client_message(w, w, "WM_PROTOCOLS", [self.atom("WM_DELETE_WINDOW"), 0], 0)
+
+    def iconify(self, w):
+        from Xlib import Xutil
+        X = self._X
+        self._client_message(self.root, w, "WM_CHANGE_STATE", [Xutil.IconicState],
+                             X.SubstructureNotifyMask | X.SubstructureRedirectMask)
+
+    def ping(self, w, timeout=10.0):
+        """Sends the window a _NET_WM_PING and waits for its answer: the program
+        has read everything sent before it. False when none came."""
+        self.pings += 1
+        token = 0x50000000 + self.pings
+        ping = self.atom("_NET_WM_PING")
+        self._client_message(w, w, "WM_PROTOCOLS", [ping, token, w], 0)
+
+        def answered():
+            while self.dpy.pending_events():
+                e = self.dpy.next_event()
+                if (e.type == self._X.ClientMessage and e.client_type == self.atom("WM_PROTOCOLS")
+                        and e.data[1][0] == ping and e.data[1][1] == token):
+                    return True
+            return False
+
+        try:
+            return wait_until(answered, timeout=timeout, what="a pong", interval=0.0005)
+        except WaitTimeout:
+            return False
+
+    def keycode(self, name):
+        from Xlib import XK
+        code = self.dpy.keysym_to_keycode(XK.string_to_keysym(name))
+        if not code:
+            raise ValueError(f"no key for {name!r} on this keyboard")
+        return code
+
+    def key(self, combo):
+        """Presses and releases a key, "alt+c" holding Alt round it."""
+        names = [{"alt": "Alt_L", "ctrl": "Control_L", "shift": "Shift_L"}.get(n, n) for n in combo.split("+")]
+        codes = [self.keycode(n) for n in names]
+        for c in codes:
+            self._xtest.fake_input(self.dpy, self._X.KeyPress, c)
+        for c in reversed(codes):
+            self._xtest.fake_input(self.dpy, self._X.KeyRelease, c)
+        self.dpy.flush()
+
+    def move(self, x, y):
+        self._xtest.fake_input(self.dpy, self._X.MotionNotify, x=x, y=y)
+        self.dpy.flush()
+
+    def click(self, x, y, button=1):
+        self.move(x, y)
+        self._xtest.fake_input(self.dpy, self._X.ButtonPress, button)
+        self._xtest.fake_input(self.dpy, self._X.ButtonRelease, button)
+        self.dpy.flush()
