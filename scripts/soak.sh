@@ -28,7 +28,7 @@
 # of ours left behind per action would. Needs Xvfb, openbox, trayer and
 # Python 3 with libX11 and libXtst (bash scripts/deps.sh test).
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit
 root=$(pwd)
 
 goal_kb=16

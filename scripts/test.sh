@@ -6,7 +6,7 @@
 # first failing step. Needs no display; works as root or through sudo for
 # the package installs.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit
 root=$(pwd)
 jobs=$(nproc)
 start=$(date +%s)
@@ -14,7 +14,8 @@ summary=()
 
 step() {  # step "title" command...
   local title=$1; shift
-  local t0=$(date +%s)
+  local t0
+  t0=$(date +%s)
   echo
   echo "==== ${title}"
   if "$@"; then
@@ -40,6 +41,8 @@ print_summary() {
 unset DISPLAY WAYLAND_DISPLAY
 
 step "packages" bash scripts/deps.sh test
+# The shell scripts, at shellcheck's warning level.
+step "shellcheck" shellcheck -S warning scripts/*.sh tests/*/*.sh debian/tests/start-and-help .ci/run
 
 step "dev: configure" cmake --preset dev
 step "dev: build" cmake --build --preset dev -j"${jobs}"
