@@ -32,8 +32,10 @@ droot_make() {
   mapfile -t sources < <(debian_sources) && [[ ${#sources[@]} -gt 0 ]] || return 1
   [[ $# -gt 0 ]] && include=(--include="$(IFS=,; echo "$*")")
   echo "mmdebstrap: Debian 12 (minbase${*:+ + $*}) from ${sources[0]#deb } and ${#sources[@]} source(s) in all into $dir"
-  # The package lists stay, so apt in the root can install at once.
-  if ! mmdebstrap --variant=minbase --skip=cleanup/apt/lists "${include[@]}" bookworm "$dir" "${sources[@]}" \
+  # The package lists stay, so apt in the root can install at once; no
+  # translated descriptions are fetched.
+  if ! mmdebstrap --variant=minbase --skip=cleanup/apt/lists --aptopt='Acquire::Languages "none"' \
+       "${include[@]}" bookworm "$dir" "${sources[@]}" \
        >"$dir.mmdebstrap.log" 2>&1; then
     tail -n 20 "$dir.mmdebstrap.log" >&2
     echo "mmdebstrap failed (whole log: $dir.mmdebstrap.log)" >&2

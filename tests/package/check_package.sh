@@ -33,10 +33,28 @@ need_tools() {
 }
 need_tools dpkg-deb lintian hardening-check appstreamcli desktop-file-validate man file
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vondrel-package-check.XXXXXX")
-trap 'xsession_stop; rm -rf "$work"' EXIT
+work=$(mktemp -d "${TMPDIR:-/var/tmp}/vondrel-package-check.XXXXXX")
+bootstrap=""
+# A root still being made is waited for before its folder goes.
+trap 'xsession_stop; [[ -n $bootstrap ]] && wait "$bootstrap" 2>/dev/null; rm -rf --one-file-system "$work"' EXIT
+
+can_root=1
+if [[ $(id -u) -eq 0 ]]; then
+  as_root=()
+elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+  as_root=(sudo -n)
+else
+  can_root=0
+fi
+# The fresh root for the install needs no package: it is made while the
+# package builds.
+if [[ $can_root -eq 1 ]]; then
+  "${as_root[@]}" bash "$here/installed_test.sh" --bootstrap "$work/testbed" >"$work/bootstrap.log" 2>&1 &
+  bootstrap=$!
+fi
 
 # --- build ------------------------------------------------------------------
+t0=$(date +%s)
 if ! bash "$repo/scripts/package.sh" "$out" >"$work/build.log" 2>&1; then
   tail -n 40 "$work/build.log"
   echo "FAIL: scripts/package.sh could not build the package (log above)"
@@ -46,7 +64,7 @@ deb=$out/vondrel_1.5_amd64.deb
 dsc=$out/vondrel_1.5.dsc
 changes=$out/vondrel_1.5_amd64.changes
 [[ -f $deb && -f $dsc && -f $changes ]] || { echo "FAIL: no $deb, $dsc and $changes after the build: $(ls "$out")"; exit 1; }
-pass "built $(basename "$dsc") and $(basename "$deb") with dpkg-buildpackage"
+pass "built $(basename "$dsc") and $(basename "$deb") with dpkg-buildpackage in $(( $(date +%s) - t0 )) s"
 
 # --- Debian's judges ----------------------------------------------------------
 # The .changes names the source package and the binary ones: lintian judges
@@ -154,16 +172,13 @@ need_file "$svg" "scalable icon"
 [[ -f $root$svg ]] && ! grep -q "<svg" "$root$svg" && fail "$svg is not an SVG drawing"
 
 # --- installed and started ------------------------------------------------------
-can_root=1
-if [[ $(id -u) -eq 0 ]]; then
-  as_root=()
-elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
-  as_root=(sudo -n)
-else
-  can_root=0
-fi
 if [[ $can_root -eq 1 ]]; then
-  if "${as_root[@]}" bash "$here/installed_test.sh" "$deb" "$repo"; then
+  wait "$bootstrap"
+  bootstrapped=$?
+  cat "$work/bootstrap.log"
+  if [[ $bootstrapped -ne 0 ]]; then
+    fail "could not make a fresh Debian 12 root (above)"
+  elif "${as_root[@]}" bash "$here/installed_test.sh" "$deb" "$repo" "$work/testbed"; then
     pass "installed into a fresh Debian 12 root, where its autopkgtest passed"
   else
     fail "the fresh-root install and autopkgtest (above)"
