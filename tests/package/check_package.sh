@@ -34,9 +34,9 @@ need_tools() {
 need_tools dpkg-deb lintian hardening-check appstreamcli desktop-file-validate man file
 
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/vondrel-package-check.XXXXXX")
-bootstrap=""
-# A root still being made is waited for before its folder goes.
-trap 'xsession_stop; [[ -n $bootstrap ]] && wait "$bootstrap" 2>/dev/null; rm -rf --one-file-system "$work"' EXIT
+bootstrap="" installed=""
+# A root still being made or used is waited for before its folder goes.
+trap 'xsession_stop; wait $bootstrap $installed 2>/dev/null; rm -rf --one-file-system "$work"' EXIT
 
 can_root=1
 if [[ $(id -u) -eq 0 ]]; then
@@ -65,6 +65,18 @@ dsc=$out/vondrel_1.5.dsc
 changes=$out/vondrel_1.5_amd64.changes
 [[ -f $deb && -f $dsc && -f $changes ]] || { echo "FAIL: no $deb, $dsc and $changes after the build: $(ls "$out")"; exit 1; }
 pass "built $(basename "$dsc") and $(basename "$deb") with dpkg-buildpackage in $(( $(date +%s) - t0 )) s"
+
+# --- installed and started, while the judges below look at the files ------------
+installed=""
+if [[ $can_root -eq 1 ]]; then
+  wait "$bootstrap"
+  bootstrapped=$?
+  bootstrap=""
+  if [[ $bootstrapped -eq 0 ]]; then
+    "${as_root[@]}" bash "$here/installed_test.sh" "$deb" "$repo" "$work/testbed" >"$work/installed.log" 2>&1 &
+    installed=$!
+  fi
+fi
 
 # --- Debian's judges ----------------------------------------------------------
 # The .changes names the source package and the binary ones: lintian judges
@@ -173,14 +185,16 @@ need_file "$svg" "scalable icon"
 
 # --- installed and started ------------------------------------------------------
 if [[ $can_root -eq 1 ]]; then
-  wait "$bootstrap"
-  bootstrapped=$?
   cat "$work/bootstrap.log"
-  if [[ $bootstrapped -ne 0 ]]; then
+  if [[ -z $installed ]]; then
     fail "could not make a fresh Debian 12 root (above)"
-  elif "${as_root[@]}" bash "$here/installed_test.sh" "$deb" "$repo" "$work/testbed"; then
+  elif wait "$installed"; then
+    installed=""
+    cat "$work/installed.log"
     pass "installed into a fresh Debian 12 root, where its autopkgtest passed"
   else
+    installed=""
+    cat "$work/installed.log"
     fail "the fresh-root install and autopkgtest (above)"
   fi
 else

@@ -66,7 +66,18 @@ with=$(droot_run "$root" apt-get install -s "$pkg" 2>/dev/null | grep -c '^Inst 
 without=$(droot_run "$root" apt-get install -s --no-install-recommends "$pkg" 2>/dev/null | grep -c '^Inst ')
 echo "      vondrel itself: $(dpkg-deb -f "$VONDREL_DEB" Installed-Size) KiB installed"
 echo "      packages an install pulls in (vondrel included): ${without} without recommends, ${with} with"
+# The package alone first: the autopkgtest's own tools (the X server among
+# them) come with libraries that would hide one the package forgot.
+if ! droot_run "$root" env DEBIAN_FRONTEND=noninteractive apt-get -q install -y --no-install-recommends "$pkg" \
+     >"$VONDREL_WORK/install.log" 2>&1; then
+  tail -n 30 "$VONDREL_WORK/install.log"
+  die "apt-get install --no-install-recommends $pkg failed in the root"
+fi
 rm -f "$root$pkg"
+unresolved=$(droot_run "$root" sh -c 'ldd /usr/games/vondrel32 /usr/games/vondrel16 \
+               /usr/lib/*/qt6/plugins/platforms/libqxcb.so' 2>&1 | grep -e 'not found' -e 'No such file')
+[[ -z $unresolved ]] || die "with the package alone installed, libraries are missing: $unresolved"
+echo "ok:   installed alone, the programs and Qt's X platform find all their libraries"
 
 t0=$(date +%s)
 if autopkgtest --summary-file="$VONDREL_WORK/summary" "$VONDREL_DEB" "$VONDREL_WORK/src/" -- chroot "$root" \
