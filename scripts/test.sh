@@ -2,7 +2,8 @@
 # Builds and tests everything: the dev build with all its tests (end-to-end
 # ones included; they start their own X server) and a short soak of both
 # programs, the sanitizer build with its tests, the fuzz run when
-# scripts/fuzz.sh is there, and the Debian package check. Stops at the
+# scripts/fuzz.sh is there, the Debian package check and shellcheck on the
+# shell scripts. Stops at the
 # first failing step. Needs no display; works as root or through sudo for
 # the package installs.
 set -uo pipefail
@@ -41,8 +42,6 @@ print_summary() {
 unset DISPLAY WAYLAND_DISPLAY
 
 step "packages" bash scripts/deps.sh test
-# The shell scripts, at shellcheck's warning level.
-step "shellcheck" shellcheck -S warning scripts/*.sh tests/*/*.sh debian/tests/start-and-help .ci/run
 
 step "dev: configure" cmake --preset dev
 step "dev: build" cmake --build --preset dev -j"${jobs}"
@@ -74,6 +73,10 @@ fi
 # Builds the .deb as the README says, judges it as Debian does, and installs
 # it into a fresh Debian root.
 step "package check" bash tests/package/check_package.sh "${root}/build/package"
+
+# The shell scripts at shellcheck's warning level; last, so that a finding
+# there never keeps the tests above from running.
+step "shellcheck" shellcheck -S warning scripts/*.sh tests/*/*.sh debian/tests/start-and-help .ci/run
 
 print_summary
 echo "test.sh: all steps passed"
