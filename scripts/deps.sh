@@ -24,7 +24,9 @@ test_pkgs=(clang libclang-rt-14-dev xvfb openbox trayer tint2 xfce4-panel xdotoo
            libx11-6 libxtst6
            file shellcheck
            lintian devscripts appstream desktop-file-utils man-db mmdebstrap autopkgtest)
-# The start-up bench watches the X server itself.
+# The start-up bench runs the programs on a virtual X server with a window
+# manager (the X libraries it watches the server through are build
+# dependencies, under the profile above).
 bench_pkgs=(xvfb openbox)
 
 groups=("$@")
