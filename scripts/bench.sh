@@ -6,7 +6,7 @@
 # MET/MISSED per goal.
 #   bench.sh [--runs N]     (start-up runs per program, default 15)
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit
 runs=15
 [[ ${1:-} == --runs && -n ${2:-} ]] && runs=$2
 

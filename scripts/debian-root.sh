@@ -1,5 +1,6 @@
+# shellcheck shell=bash
 # Sourced by the scripts that try things on a new Debian 12 machine: a
-# minimal Debian root made with debootstrap from this machine's mirror, with
+# minimal Debian root made with mmdebstrap from this machine's mirror, with
 # the kernel's file systems mounted so programs run in it as on a machine of
 # their own. Needs root.
 #   droot_inside            true in the private namespace of droot_enter
@@ -7,7 +8,8 @@
 #                           namespace of its own and returns its status:
 #                           every mount and process made in there goes away
 #                           when it ends, whatever happens
-#   droot_make DIR [PKG...] bootstraps DIR (minbase, plus PKG) and its apt sources
+#   droot_make DIR [PKG...] bootstraps DIR (minbase, plus PKG) with this
+#                           machine's Debian sources and their package lists
 #   droot_mount DIR         makes DIR a mount point and mounts proc, sys, dev,
 #                           dev/pts and dev/shm in it
 #   droot_run DIR CMD...    runs CMD in DIR as root with a clean environment
@@ -26,17 +28,20 @@ droot_enter() {
 
 droot_make() {
   local dir=$1; shift
-  local mirror include=()
-  mirror=$(debian_mirror) || return 1
+  local sources include=()
+  mapfile -t sources < <(debian_sources) && [[ ${#sources[@]} -gt 0 ]] || return 1
   [[ $# -gt 0 ]] && include=(--include="$(IFS=,; echo "$*")")
-  echo "debootstrap: Debian 12 (minbase${*:+ + $*}) from $mirror into $dir"
-  if ! debootstrap --variant=minbase "${include[@]}" bookworm "$dir" "$mirror" >"$dir.debootstrap.log" 2>&1; then
-    tail -n 20 "$dir.debootstrap.log" >&2
-    echo "debootstrap failed (whole log: $dir.debootstrap.log)" >&2
+  echo "mmdebstrap: Debian 12 (minbase${*:+ + $*}) from ${sources[0]#deb } and ${#sources[@]} source(s) in all into $dir"
+  # The package lists stay, so apt in the root can install at once; no
+  # translated descriptions are fetched.
+  if ! mmdebstrap --variant=minbase --skip=cleanup/apt/lists --aptopt='Acquire::Languages "none"' \
+       "${include[@]}" bookworm "$dir" "${sources[@]}" \
+       >"$dir.mmdebstrap.log" 2>&1; then
+    tail -n 20 "$dir.mmdebstrap.log" >&2
+    echo "mmdebstrap failed (whole log: $dir.mmdebstrap.log)" >&2
     return 1
   fi
-  rm -f "$dir.debootstrap.log"
-  debian_sources | awk '{ print "deb", $1, $2, "main" }' >"$dir/etc/apt/sources.list"
+  rm -f "$dir.mmdebstrap.log"
   cp -L /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null || true
 }
 

@@ -5,26 +5,31 @@
 # once, and only when something is missing.
 set -euo pipefail
 
-build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
-            libgtest-dev libgmock-dev googletest libbenchmark-dev librsvg2-bin
-            fonts-liberation fonts-dejavu-core)
-# dpkg-buildpackage with the Build-Depends of debian/control.
-package_pkgs=(build-essential dpkg-dev debhelper git)
+repo=$(cd "$(dirname "$0")/.." && pwd)
+# The build's packages are debian/control's Build-Depends, read there by
+# apt-get build-dep (with build-essential); the build profile adds what
+# the benchmarks of the dev build link (the package is built without them).
+build_profile=pkg.vondrel.bench
+# scripts/package.sh copies the tree with git for dpkg-buildpackage.
+package_pkgs=(git)
 # Sanitizer and libFuzzer builds, the end-to-end suite under a virtual X
 # server (and a GTK desktop theme), with three notification areas (two
 # that embed icons, one StatusNotifier host) and on a headless Wayland
 # compositor, screenshots, the soak runs (their driver talks to the X
 # server through python3-xlib), two monitors on Xorg's dummy video driver
-# (set up with xrandr), and the package check.
+# (set up with xrandr), the shell scripts' check, and the package check (its
+# judges, and a fresh Debian root to run the package's autopkgtest in).
 test_pkgs=(clang libclang-rt-14-dev xvfb openbox trayer tint2 xfce4-panel xdotool x11-apps x11-utils
-           qt6-gtk-platformtheme qt6-wayland sway wtype grim
+           qt6-gtk-platformtheme qt6-wayland sway wtype grim fonts-dejavu-core
            imagemagick at-spi2-core python3 python3-pyatspi dbus dbus-x11
            python3-xlib
            xserver-xorg-video-dummy x11-xserver-utils
-           file
-           lintian devscripts appstream desktop-file-utils man-db debootstrap)
-# The start-up bench watches the X server itself.
-bench_pkgs=(xvfb openbox libxcb1-dev libxcb-damage0-dev)
+           file shellcheck
+           lintian devscripts appstream desktop-file-utils man-db mmdebstrap autopkgtest)
+# The start-up bench runs the programs on a virtual X server with a window
+# manager (the X libraries it watches the server through are build
+# dependencies, under the profile above).
+bench_pkgs=(xvfb openbox)
 
 groups=("$@")
 [[ ${#groups[@]} -eq 0 ]] && groups=(build)
@@ -32,10 +37,10 @@ groups=("$@")
 wanted=()
 for g in "${groups[@]}"; do
   case "$g" in
-    build) wanted+=("${build_pkgs[@]}") ;;
-    test)  wanted+=("${build_pkgs[@]}" "${test_pkgs[@]}" "${bench_pkgs[@]}" "${package_pkgs[@]}") ;;
-    bench) wanted+=("${build_pkgs[@]}" "${bench_pkgs[@]}") ;;
-    package) wanted+=("${build_pkgs[@]}" "${package_pkgs[@]}") ;;
+    build) ;;
+    test)  wanted+=("${test_pkgs[@]}" "${bench_pkgs[@]}" "${package_pkgs[@]}") ;;
+    bench) wanted+=("${bench_pkgs[@]}") ;;
+    package) wanted+=("${package_pkgs[@]}") ;;
     *) echo "deps.sh: unknown group '$g' (expected build, test, bench or package)" >&2; exit 2 ;;
   esac
 done
@@ -49,18 +54,27 @@ for p in "${wanted[@]}"; do
   [[ $status == "install ok installed" ]] || missing+=("$p")
 done
 
-if [[ ${#missing[@]} -eq 0 ]]; then
+# Every group builds: debian/control's build dependencies, unless
+# dpkg-checkbuilddeps (itself one of them) finds them all.
+build_missing=1
+if command -v dpkg-checkbuilddeps >/dev/null &&
+   dpkg-checkbuilddeps -P "$build_profile" "$repo/debian/control" 2>/dev/null; then
+  build_missing=0
+fi
+
+if [[ ${#missing[@]} -eq 0 && $build_missing -eq 0 ]]; then
   echo "deps.sh: all packages for '${groups[*]}' are installed"
   exit 0
 fi
 
-echo "deps.sh: installing ${missing[*]}"
+[[ $build_missing -eq 1 ]] && echo "deps.sh: installing the build dependencies of debian/control (profile $build_profile)"
+[[ ${#missing[@]} -gt 0 ]] && echo "deps.sh: installing ${missing[*]}"
 if [[ $(id -u) -eq 0 ]]; then
   as_root=()
 elif command -v sudo >/dev/null 2>&1; then
   as_root=(sudo)
 else
-  echo "deps.sh: cannot install ${missing[*]}: not root and sudo is not available" \
+  echo "deps.sh: cannot install ${missing[*]:-the build dependencies of debian/control}: not root and sudo is not available" \
        "(install them by hand, or run this script as root)" >&2
   exit 1
 fi
@@ -70,7 +84,14 @@ if ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update; then
   echo "deps.sh: apt-get update failed" >&2
   exit 1
 fi
-if ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"; then
+if [[ $build_missing -eq 1 ]] &&
+   ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+       apt-get build-dep -y --no-install-recommends -P "$build_profile" "$repo/"; then
+  echo "deps.sh: apt-get build-dep failed for $repo/debian/control" >&2
+  exit 1
+fi
+if [[ ${#missing[@]} -gt 0 ]] &&
+   ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"; then
   echo "deps.sh: apt-get install failed for: ${missing[*]}" >&2
   exit 1
 fi

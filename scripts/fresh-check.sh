@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Proves the README's two commands on a new Debian 12 machine: bootstraps a
-# minimal Debian root (debootstrap, minbase, plus git) from this machine's
+# minimal Debian root (mmdebstrap, minbase, plus git) from this machine's
 # mirror, clones the current commit into it, runs the run command there
 # until a window captioned "Vondrel 1.5" is mapped on an X server of this
 # machine, then runs the test command there. Prints both times.
@@ -21,12 +21,12 @@ if ! droot_inside; then
   [[ ${1:-} == --keep ]] && keep=1
   [[ $(id -u) -eq 0 ]] || die "must run as root: it bootstraps a Debian root and mounts file systems in it (sudo bash $0)"
   missing=()
-  for tool in debootstrap git unshare chroot Xvfb xdotool; do
+  for tool in mmdebstrap git unshare chroot Xvfb xdotool; do
     command -v "$tool" >/dev/null || missing+=("$tool")
   done
   [[ ${#missing[@]} -eq 0 ]] ||
-    die "missing on this machine: ${missing[*]} (apt-get install debootstrap git xvfb xdotool)"
-  debian_mirror >/dev/null || die "cannot tell which Debian mirror to use"
+    die "missing on this machine: ${missing[*]} (apt-get install mmdebstrap git xvfb xdotool)"
+  debian_sources >/dev/null || die "cannot tell which Debian mirror to use"
   if [[ -n $(git -C "$repo" status --porcelain) ]]; then
     echo "fresh-check: note: uncommitted changes are not checked; the root gets commit $(git -C "$repo" rev-parse --short HEAD)"
   fi

@@ -10,7 +10,7 @@
 # work folder. A crash leaves its input in the work folder, is named on
 # standard error, and makes the script exit non-zero.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit
 root=$(pwd)
 long=0
 workers=1
@@ -44,7 +44,7 @@ run_target() {
         -rss_limit_mb=2048 -timeout=10 -max_len=4194304 -print_final_stats=1 \
         -artifact_prefix="${dir}/artifacts/" >"${dir}/log" 2>&1
   else
-    # -timeout: a single input taking a second is a hang worth a look.
+    # -timeout: a single input taking ten seconds is a hang worth a look.
     "${exe}" "${dir}/corpus" -max_total_time="${seconds}" -rss_limit_mb=2048 -timeout=10 \
         -max_len=65536 -print_final_stats=1 -artifact_prefix="${dir}/artifacts/" >"${dir}/log" 2>&1
   fi

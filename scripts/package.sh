@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package the way Debian does, with dpkg-buildpackage and
-# the rules in debian/, from a copy of this tree (so nothing is written
-# beside it), and puts the results in one folder.
+# Builds the Debian source and binary packages the way Debian does, with
+# dpkg-buildpackage and the rules in debian/, from a copy of this tree (so
+# nothing is written beside it), and puts the results in one folder.
 #   package.sh [OUT_DIR]     (default: build/package)
 # Installs what the build needs first (debian/control's Build-Depends).
 set -euo pipefail
@@ -32,13 +32,13 @@ git -C "$root" ls-files -z --cached --others --exclude-standard |
   xargs -0 cp --parents -t "$src"
 [[ -f $src/debian/rules ]] || { echo "package.sh: could not copy the source tree to $src" >&2; exit 1; }
 
-echo "package.sh: dpkg-buildpackage -us -uc -b in $src"
-(cd "$src" && DEB_BUILD_OPTIONS="parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc -b)
+echo "package.sh: dpkg-buildpackage -us -uc in $src"
+(cd "$src" && DEB_BUILD_OPTIONS="parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc)
 
 shopt -s nullglob
-results=("$work"/*.deb "$work"/*.changes "$work"/*.buildinfo)
+results=("$work"/*.deb "$work"/*.dsc "$work"/*.tar.* "$work"/*.changes "$work"/*.buildinfo)
 [[ ${#results[@]} -gt 0 ]] || { echo "package.sh: dpkg-buildpackage left no package in $work" >&2; exit 1; }
-rm -f "$out"/*.deb "$out"/*.changes "$out"/*.buildinfo
+rm -f "$out"/*.deb "$out"/*.dsc "$out"/*.tar.* "$out"/*.changes "$out"/*.buildinfo
 mv "${results[@]}" "$out"/
 echo "package.sh: built into $out:"
 ls -1 "$out"

@@ -29,7 +29,7 @@
 # its own, made by the end-to-end suite's tests/e2e/desktop.py; needs what
 # that needs, trayer and python3-xlib (bash scripts/deps.sh test).
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit
 root=$(pwd)
 
 goal_kb=16

@@ -2,11 +2,12 @@
 # Builds and tests everything: the dev build with all its tests (end-to-end
 # ones included; they start their own X server) and a short soak of both
 # programs, the sanitizer build with its tests, the fuzz run when
-# scripts/fuzz.sh is there, and the Debian package check. Stops at the
+# scripts/fuzz.sh is there, the Debian package check and shellcheck on the
+# shell scripts. Stops at the
 # first failing step. Needs no display; works as root or through sudo for
 # the package installs.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit
 root=$(pwd)
 jobs=$(nproc)
 start=$(date +%s)
@@ -14,7 +15,8 @@ summary=()
 
 step() {  # step "title" command...
   local title=$1; shift
-  local t0=$(date +%s)
+  local t0
+  t0=$(date +%s)
   echo
   echo "==== ${title}"
   if "$@"; then
@@ -71,6 +73,10 @@ fi
 # Builds the .deb as the README says, judges it as Debian does, and installs
 # it into a fresh Debian root.
 step "package check" bash tests/package/check_package.sh "${root}/build/package"
+
+# The shell scripts at shellcheck's warning level; last, so that a finding
+# there never keeps the tests above from running.
+step "shellcheck" shellcheck -S warning scripts/*.sh tests/*/*.sh debian/tests/start-and-help .ci/run
 
 print_summary
 echo "test.sh: all steps passed"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that show windows: a private virtual X server, with
 # a window manager unless told otherwise, so windows get frames and the
 # desktop's display is never touched.
@@ -11,7 +12,8 @@ xsession_start() {
   [[ ${1:-} == --no-wm ]] && wm=0
   # Qt wants a private runtime directory and warns on every start without one.
   if [[ -z ${XDG_RUNTIME_DIR:-} ]]; then
-    export XDG_RUNTIME_DIR=$(mktemp -d "${TMPDIR:-/tmp}/vondrel-xdg.XXXXXX")
+    XDG_RUNTIME_DIR=$(mktemp -d "${TMPDIR:-/tmp}/vondrel-xdg.XXXXXX") || return 1
+    export XDG_RUNTIME_DIR
     _xs_xdg=$XDG_RUNTIME_DIR
   fi
   command -v Xvfb >/dev/null || { echo "Xvfb is missing (package xvfb; bash scripts/deps.sh test)" >&2; return 1; }

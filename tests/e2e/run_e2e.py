@@ -254,6 +254,23 @@ def test_start_window(ctx):
     assert app.wait_exit() == 0
 
 
+def test_window_after_ten_dice(ctx):
+    """The picture for the README and the software centre: the main window after a roll of ten dice."""
+    app = ctx.start()
+    hold_arrow(app, "More dice", 0, 10)
+    while app.settings()[1] < 6:  # a difficulty where some dice fail
+        step_arrow(app, "Higher difficulty", 1)
+    roll_by_button(app)
+    dice = wait_dice_change(app, ["X"] * 10, "a roll of ten dice")
+    assert "X" not in dice and app.result() != "Vondrel", f"after the roll: dice {dice}, result {app.result()!r}"
+    w, h = app.geometry()[2:]
+    app.move_mouse(w + 40, h + 40)  # off the window, so no hint shows on the picture
+    app.wait_settled(app.wid)
+    window_shot(app, "window")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
 def test_windows_centred(ctx):
     """The main window when it first shows, and the About box, frame included."""
     app = ctx.start()
@@ -1445,7 +1462,7 @@ WAYLAND_TESTS = {
 }
 
 
-ONLY_WHEN_NAMED = [test_texts_legible_in_a_dark_theme]
+ONLY_WHEN_NAMED = [test_texts_legible_in_a_dark_theme, test_window_after_ten_dice]
 
 
 BOTH = [test_start_window, test_windows_centred, test_roll_one_die, test_every_roll_command, test_spin_arrows_held_down,

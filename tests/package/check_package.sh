@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The package check: builds the Debian package as the README says
-# (scripts/package.sh), judges it the way Debian does (lintian,
-# hardening-check, appstreamcli, desktop-file-validate, man), checks what it
-# holds, then installs it into a fresh Debian 12 root and starts both
-# installed programs there, which must find their help files at the
-# installed path. Without root (or sudo that needs no password) the package
-# is unpacked and run in a private mount namespace instead.
+# The package check: builds the Debian source and binary packages as the
+# README says (scripts/package.sh), judges them the way Debian does (lintian
+# on both, hardening-check, appstreamcli, desktop-file-validate, man), checks
+# what the binary package holds, then installs it into a fresh Debian 12
+# root and runs its autopkgtest there (debian/tests: both installed programs
+# start, find their help files at the installed path and end with 0).
+# Without root (or sudo that needs no password) the package is unpacked and
+# run in a private mount namespace instead.
 #   check_package.sh [OUT_DIR]     (default: build/package)
 # Every problem found is listed; the exit status is 1 if there was any.
 set -uo pipefail
@@ -32,24 +33,57 @@ need_tools() {
 }
 need_tools dpkg-deb lintian hardening-check appstreamcli desktop-file-validate man file
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vondrel-package-check.XXXXXX")
-trap 'xsession_stop; rm -rf "$work"' EXIT
+work=$(mktemp -d "${TMPDIR:-/var/tmp}/vondrel-package-check.XXXXXX")
+bootstrap="" installed=""
+# A root still being made or used is waited for before its folder goes.
+trap 'xsession_stop; wait $bootstrap $installed 2>/dev/null; rm -rf --one-file-system "$work"' EXIT
+
+can_root=1
+if [[ $(id -u) -eq 0 ]]; then
+  as_root=()
+elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+  as_root=(sudo -n)
+else
+  can_root=0
+fi
+# The fresh root for the install needs no package: it is made while the
+# package builds.
+if [[ $can_root -eq 1 ]]; then
+  "${as_root[@]}" bash "$here/installed_test.sh" --bootstrap "$work/testbed" >"$work/bootstrap.log" 2>&1 &
+  bootstrap=$!
+fi
 
 # --- build ------------------------------------------------------------------
+t0=$(date +%s)
 if ! bash "$repo/scripts/package.sh" "$out" >"$work/build.log" 2>&1; then
   tail -n 40 "$work/build.log"
   echo "FAIL: scripts/package.sh could not build the package (log above)"
   exit 1
 fi
 deb=$out/vondrel_1.5_amd64.deb
+dsc=$out/vondrel_1.5.dsc
 changes=$out/vondrel_1.5_amd64.changes
-[[ -f $deb && -f $changes ]] || { echo "FAIL: no $deb and $changes after the build: $(ls "$out")"; exit 1; }
-pass "built $(basename "$deb") with dpkg-buildpackage"
+[[ -f $deb && -f $dsc && -f $changes ]] || { echo "FAIL: no $deb, $dsc and $changes after the build: $(ls "$out")"; exit 1; }
+pass "built $(basename "$dsc") and $(basename "$deb") with dpkg-buildpackage in $(( $(date +%s) - t0 )) s"
+
+# --- installed and started, while the judges below look at the files ------------
+installed=""
+if [[ $can_root -eq 1 ]]; then
+  wait "$bootstrap"
+  bootstrapped=$?
+  bootstrap=""
+  if [[ $bootstrapped -eq 0 ]]; then
+    "${as_root[@]}" bash "$here/installed_test.sh" "$deb" "$repo" "$work/testbed" >"$work/installed.log" 2>&1 &
+    installed=$!
+  fi
+fi
 
 # --- Debian's judges ----------------------------------------------------------
-# Errors and warnings fail; informational tags are shown but allowed.
+# The .changes names the source package and the binary ones: lintian judges
+# all of them. Errors and warnings fail; informational tags are shown but
+# allowed.
 if lintian --fail-on error,warning --info "$changes" >"$work/lintian.log" 2>&1; then
-  pass "lintian: no errors or warnings$(grep -c '^[IPX]:' "$work/lintian.log" | sed 's/^0$//; s/^[1-9].*/ (& informational tags)/')"
+  pass "lintian (source and binary packages): no errors or warnings$(grep -c '^[IPX]:' "$work/lintian.log" | sed 's/^0$//; s/^[1-9].*/ (& informational tags)/')"
 else
   cat "$work/lintian.log"
   fail "lintian reports errors or warnings"
@@ -69,6 +103,19 @@ dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x failed"; exit 1; }
 need_file() {  # need_file PATH WHAT
   if [[ -f $root$1 && -s $root$1 ]]; then pass "$2: $1"; else fail "$2 missing or empty: $1"; fi
 }
+# same_list DESKTOP KEY METAINFO TAG: the desktop entry's list KEY=a;b; and
+# the metainfo's <TAG> elements hold the same words.
+same_list() {
+  local desk meta
+  desk=$(sed -n "s/^$2=//p" "$root$1" | tr ';' '\n' | sed '/^$/d' | sort | tr '\n' ' ')
+  meta=$(sed -n "s:.*<$4>\(.*\)</$4>.*:\1:p" "$root$3" | sort | tr '\n' ' ')
+  if [[ -n $desk && $desk == "$meta" ]]; then
+    pass "$2 of the desktop entry and <$4> of the metainfo alike: $desk"
+  else
+    fail "$2 of $1 ($desk) differ from <$4> of $3 ($meta)"
+  fi
+}
+
 for ed in "${editions[@]}"; do
   id=org.vondrel.vondrel$ed
   prog=$bin_dir/vondrel$ed
@@ -104,6 +151,13 @@ for ed in "${editions[@]}"; do
       fail "$metainfo does not name $id and its desktop entry"
   fi
 
+  # A menu and a software centre file the program alike and find it by the
+  # same words.
+  if [[ -f $root$desktop && -f $root$metainfo ]]; then
+    same_list "$desktop" Categories "$metainfo" category
+    same_list "$desktop" Keywords "$metainfo" keyword
+  fi
+
   page=$data_dir/man/man6/vondrel$ed.6.gz
   need_file "$page" "manual page"
   if [[ -f $root$page ]]; then
@@ -130,19 +184,18 @@ need_file "$svg" "scalable icon"
 [[ -f $root$svg ]] && ! grep -q "<svg" "$root$svg" && fail "$svg is not an SVG drawing"
 
 # --- installed and started ------------------------------------------------------
-can_root=1
-if [[ $(id -u) -eq 0 ]]; then
-  as_root=()
-elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
-  as_root=(sudo -n)
-else
-  can_root=0
-fi
 if [[ $can_root -eq 1 ]]; then
-  if "${as_root[@]}" bash "$here/fresh_install.sh" "$deb"; then
-    pass "installed into a fresh Debian 12 root, and both programs found their help there"
+  cat "$work/bootstrap.log"
+  if [[ -z $installed ]]; then
+    fail "could not make a fresh Debian 12 root (above)"
+  elif wait "$installed"; then
+    installed=""
+    cat "$work/installed.log"
+    pass "installed into a fresh Debian 12 root, where its autopkgtest passed"
   else
-    fail "the fresh-root install and run (above)"
+    installed=""
+    cat "$work/installed.log"
+    fail "the fresh-root install and autopkgtest (above)"
   fi
 else
   echo "note: no root and no password-free sudo: the package is unpacked and run instead of installed"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the package runs: starts an installed program on $DISPLAY,
 # presses F1 in its window and waits for the help viewer to show the help
 # file's own title ("Vondrel Help"; the viewer says only "Help" when it could

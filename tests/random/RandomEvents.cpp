@@ -4,8 +4,8 @@
 // its seed and shrinks the run to a short list of events that still shows
 // it on a fresh window.
 //
-// Environment: VONDREL_RANDOM_SEEDS ("1 2 3"), VONDREL_RANDOM_EVENTS (events
-// per seed).
+// Environment: VONDREL_RANDOM_SEEDS ("1 2 3 4"), VONDREL_RANDOM_EVENTS (events
+// per seed, 25000).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -483,7 +483,7 @@ int EventsFromEnvironment() {
 }
 
 // The offscreen platform says on every minimize that it cannot raise a
-// window; a hundred thousand of those would bury the report.
+// window; a run's worth of those would bury the report.
 QtMessageHandler g_nextHandler = nullptr;
 void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (message.startsWith("This plugin does not support")) return;
