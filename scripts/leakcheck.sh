@@ -10,7 +10,7 @@
 # end-to-end suite's helpers (tests/e2e/leak_session.py), which wait on what
 # each step shows; needs what they need (bash scripts/deps.sh test).
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 root=$(pwd)
 build=${1:-${root}/build/asan}
 for tool in Xvfb xdotool xwininfo trayer; do
