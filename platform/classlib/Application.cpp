@@ -216,6 +216,15 @@ TForm* FormOf(const QWidget* widget) {
 }
 
 bool IsMenuWidget(const QObject* o) { return qobject_cast<const QMenu*>(o) || qobject_cast<const QMenuBar*>(o); }
+
+// A menu bar that took the keyboard (Alt, an access key) gives it back to
+// the control that had it, as Escape there does.
+void LeaveMenuBar() {
+  auto* bar = qobject_cast<QMenuBar*>(QApplication::focusWidget());
+  if (!bar) return;
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(bar, &escape);
+}
 }  // namespace
 
 bool TApplication::HandleEvent(QObject* target, QEvent* event) {
@@ -294,6 +303,7 @@ bool TApplication::HandleF1() {
     if (const TMenuItem* item = TMenuItem::FromAction(menu->activeAction())) context = MenuItemContext(item);
     // The menu closes before the help shows, so it never floats above it.
     while (QWidget* open = QApplication::activePopupWidget()) open->close();
+    LeaveMenuBar();
   } else if (popup) {
     return false;
   } else {

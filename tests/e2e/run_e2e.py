@@ -1103,6 +1103,52 @@ def test_right_click_opens_the_popup_menu(ctx):
     assert app.wait_exit() == 0
 
 
+# ------------------------------------------------------------ the keyboard after menus
+
+def focused_in_main_window(app):
+    """The focused accessibles of the main window alone (the help viewer has its own)."""
+    focused = dk._atspi().STATE_FOCUSED
+    return [a.name for a in app.nodes() if a.getState().contains(focused)
+            and any(p.name == dk.App.TITLE for p in ancestors(a))]
+
+
+def test_f1_on_a_menu_bar_item_gives_the_keyboard_back(ctx):
+    """F1 on an item of a menu opened from the keyboard closes the menus and gives the
+    focus back to the control that had it, as Escape would: back in the main window
+    (the viewer closed, or the window activated) Space rolls and F1 opens help again."""
+    app = ctx.start()
+    mine = lambda: set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+    active = lambda: app.d.xdotool("getactivewindow", check=False).strip()
+    ways = [("alt+c", ["Down"], "the viewer closed"), ("alt+h", [], "the main window activated, the viewer left open")]
+    for opener, keys, back in ways:
+        app.key(opener)
+        wait_until(lambda: len(mine()) >= 2, what=f"the menu ({opener}) to open")
+        if keys:
+            app.d.xdotool("key", *keys)
+        app.d.xdotool("key", "F1")
+        viewer = app.wait_window(HELP_TITLE)
+        wait_until(lambda: active() == str(viewer), what=f"F1 in the menu ({opener}) to bring the help viewer")
+        if back == "the viewer closed":
+            app.key("alt+F4", wid=viewer)
+            app.wait_no_window(HELP_TITLE)
+        else:
+            app.activate()  # as from the task bar: the viewer lies over the main window
+        wait_until(lambda: active() == str(app.wid), what=f"the main window active again ({back})")
+        wait_until(lambda: focused_in_main_window(app) == ["Roll"], what=f"Roll to have the focus again ({opener}, {back})")
+        app.shot(f"back-after-{opener}")
+        before = app.dice()
+        app.d.xdotool("key", "space")
+        wait_dice_change(app, before, f"Space to roll after F1 in the menu ({opener}, {back})")
+        app.d.xdotool("key", "F1")
+        viewer = app.wait_window(HELP_TITLE)
+        wait_until(lambda: active() == str(viewer), what=f"F1 to open help again ({opener}, {back})")
+        app.key("alt+F4", wid=viewer)
+        app.wait_no_window(HELP_TITLE)
+        app.activate()
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
 # ------------------------------------------------------------ desktop looks
 
 def luminance(rgb):
@@ -1452,7 +1498,8 @@ BOTH = [test_start_window, test_windows_centred, test_roll_one_die, test_every_r
         test_menu_hints_in_status_line, test_menu_hint_clears_off_the_items,
         test_screen_reader_hears_the_status_line, test_screen_reader_reads_in_order_and_hears_each_result,
         test_signals_end_the_program_as_file_exit_does,
-        test_hints_command, test_help_contents_and_f1, test_f1_on_a_menu_item, test_about_box,
+        test_hints_command, test_help_contents_and_f1, test_f1_on_a_menu_item, test_f1_on_a_menu_bar_item_gives_the_keyboard_back,
+        test_about_box,
         test_about_box_asks_for_no_minimize_or_maximize, test_minimize_with_the_about_box_open, test_maximize,
         test_windows_fit_the_screen,
         test_every_way_of_closing, test_right_click_opens_the_popup_menu]
