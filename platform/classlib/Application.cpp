@@ -233,6 +233,12 @@ bool TApplication::HandleEvent(QObject* target, QEvent* event) {
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
       if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) return HandleF1();
+      // Shift+F10 is the context-menu key's twin.
+      if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier && flavour_ == TPlatformFlavour::Win32 &&
+          widget && !IsMenuWidget(widget) && FormOf(widget)) {
+        HandleKeyboardContextMenu();
+        return true;
+      }
       return false;
     }
     case QEvent::ToolTip:
@@ -276,7 +282,9 @@ void TApplication::HandleKeyboardContextMenu() {
   TForm* form = FormOf(focus);
   if (!form || !form->PopupMenu()) return;
   const QPoint at = focus->mapToGlobal(QPoint(0, 0));
-  form->PopupMenu()->Popup(at.x(), at.y());
+  // Opened from the keyboard, the menu starts on its first item, as a
+  // menu-bar menu does.
+  form->PopupMenu()->Popup(at.x(), at.y(), true);
 }
 
 namespace {

@@ -530,8 +530,8 @@ def test_f1_on_a_menu_item(ctx):
             app.key(opener)
         mine = lambda: set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
         wait_until(lambda: len(mine()) >= 2, what=f"the menu ({opener}) to open")
-        if opener == "menu":
-            app.d.xdotool("key", "Down")  # the pop-up's first item, Roll
+        if opener == "menu":  # it opens on its first item, Roll
+            wait_until(lambda: app.status_line() == "Roll the dice", what="the pop-up's first item highlighted")
         app.d.xdotool("key", "F1")
         viewer = app.wait_window(HELP_TITLE)
         wait_until(lambda: mine() == {app.wid, viewer}, what=f"only the main window and the help viewer ({opener})")
@@ -1149,6 +1149,41 @@ def test_f1_on_a_menu_bar_item_gives_the_keyboard_back(ctx):
     assert app.wait_exit() == 0
 
 
+def test_keyboard_opens_the_popup_menu_on_its_first_item(ctx):
+    """The context-menu key and Shift+F10 open one and the same pop-up menu at the top-left
+    corner of the focused control (Roll) with its first item highlighted, so Return rolls;
+    the 16-bit edition opens none from the keyboard."""
+    app = ctx.start()
+    if ctx.ed.bits == 32:
+        hold_arrow(app, "More dice", 0, 10)  # ten dice: every roll shows new faces
+        wait_until(lambda: focused_in_main_window(app) == ["Roll"], what="the focus still on Roll")
+    shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+    new_windows = lambda: [w for w in app.d.search(["--pid", str(app.proc.pid)], visible=True) if w not in shown]
+    looks = []
+    for key in ["Menu", "shift+F10"]:
+        app.key(key)
+        if ctx.ed.bits == 16:
+            stays(lambda: not new_windows(), 0.6, f"no pop-up menu from {key} in the 16-bit edition")
+            continue
+        menu = wait_until(new_windows, what=f"{key} to open the pop-up menu")[0]
+        wait_until(lambda: app.status_line() == "Roll the dice", what=f"{key}: the first item, Roll, highlighted")
+        app.shot(f"popup-from-{key}")
+        looks.append(app.d.pixels(menu, 0, 0, *app.geometry(menu)[2:]))
+        wx, wy, _, _ = app.geometry()
+        rx, ry = client_point(app, (72, 144))  # btnRoll's top-left corner
+        mx, my, _, _ = app.geometry(menu)
+        assert abs(mx - (wx + rx)) <= 3 and abs(my - (wy + ry)) <= 3, (
+            f"{key}: the pop-up menu at {mx},{my}, not at the Roll button's corner {wx + rx},{wy + ry}")
+        before = app.dice()
+        app.d.xdotool("key", "Return")
+        wait_dice_change(app, before, f"Return in the pop-up menu from {key} to roll")
+        wait_until(lambda: not new_windows(), what=f"the pop-up menu from {key} to close")
+        assert focused_in_main_window(app) == ["Roll"], f"{key}: the focus back on Roll"
+    assert len(looks) in (0, 2) and looks[:1] == looks[1:], "the two keys opened menus that look different"
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
 # ------------------------------------------------------------ desktop looks
 
 def luminance(rgb):
@@ -1502,7 +1537,8 @@ BOTH = [test_start_window, test_windows_centred, test_roll_one_die, test_every_r
         test_about_box,
         test_about_box_asks_for_no_minimize_or_maximize, test_minimize_with_the_about_box_open, test_maximize,
         test_windows_fit_the_screen,
-        test_every_way_of_closing, test_right_click_opens_the_popup_menu]
+        test_every_way_of_closing, test_right_click_opens_the_popup_menu,
+        test_keyboard_opens_the_popup_menu_on_its_first_item]
 TESTS = {
     16: BOTH + [test_settings_survive_minimize, test_hide_and_show],
     32: BOTH + [test_tray_left_click_restores, test_tray_menu, test_tray_icon_acts_on_release,
