@@ -705,19 +705,8 @@ def test_maximize(ctx):
     before = app.dice()
     roll_by_button(app)
     wait_dice_change(app, before, "the Roll button at its designed place to roll")
-    if ctx.ed.bits == 16:
-        app.key("alt+c", "h")  # folding leaves the maximized state: the dice go out of sight
-        wait_until(lambda: app.geometry()[3] == app.mb + SPEED_BAR_HEIGHT, what="the folded window")
-        app.wait_settled(app.wid)
-        assert app.geometry()[:2] == designed[:2], f"folded at {app.geometry()[:2]}, not where it was"
-        app.shot("folded")
-        toggle_maximized_by_title_bar(app)
-        wait_until(lambda: app.geometry()[2:] == full, what="the folded window to maximize")
-        app.key("alt+c", "s")
-        wait_until(lambda: app.geometry() == designed, what="Show to unfold to the designed window where it was")
-    else:
-        toggle_maximized_by_title_bar(app)
-        wait_until(lambda: app.geometry() == designed, what="restoring to the designed window where it was")
+    toggle_maximized_by_title_bar(app)  # (folding a maximized window: test_fold_a_maximized_window)
+    wait_until(lambda: app.geometry() == designed, what="restoring to the designed window where it was")
     app.wait_settled(app.wid)
     app.shot("restored")
     close_by_file_exit(app)
@@ -862,6 +851,61 @@ def test_hide_and_show(ctx):
         else:
             dice = wait_dice_change(app, dice, "the Roll speed button to roll as it unfolds")
             assert app.result() == expected_result(faces_of(dice, 10), 2)
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+def maximized(app):
+    state = app.d.run(["xprop", "-id", str(app.wid), "_NET_WM_STATE"], check=False)
+    return "_NET_WM_STATE_MAXIMIZED_VERT" in state and "_NET_WM_STATE_MAXIMIZED_HORZ" in state
+
+
+def test_fold_a_maximized_window(ctx):
+    """Folded while maximized, the window keeps its left edge, top edge and width: the speed
+    bar runs along the top of the screen. Show and Roll unfold it to the maximized window;
+    restoring then gives the designed window where it was. The folded strip maximized from
+    its title bar fills the screen, Show keeps it so, and restoring gives the designed
+    window where it was. The settings and the last roll stay throughout."""
+    app = ctx.start()
+    hold_arrow(app, "More dice", 0, 10)  # ten dice: every roll shows new faces
+    roll_by_button(app)
+    dice = wait_dice_change(app, ["X"] * 10, "a roll before maximizing")
+    designed = app.geometry()
+    # (Within a pixel where Qt scales the window: its places and sizes round.)
+    near = lambda a, b: abs(a - b) <= (app.scale != 1)
+    ways = [("Commands > Show", lambda: app.key("alt+c", "s")),
+            ("Roll speed button", lambda: client_click(app, SPEED["Roll"])),
+            ("the strip maximized, then Show", lambda: (toggle_maximized_by_title_bar(app), app.key("alt+c", "s")))]
+    for name, unfold in ways:
+        toggle_maximized_by_title_bar(app)
+        full = wait_until(lambda: maximized(app) and (lambda g: g if g[2] > designed[2] else None)(app.geometry()),
+                          what=f"the window to maximize ({name})")
+        app.wait_settled(app.wid)
+        app.key("alt+c", "h")
+        is_strip = lambda g: (g[0], g[2]) == (full[0], full[2]) and near(g[1], full[1]) and near(
+            g[3], app.mb + speed_bar_height(app))
+        wait_until(lambda: is_strip(app.geometry()), what=f"folded to a strip along the top of {full} ({name})")
+        app.wait_settled(app.wid)
+        assert is_strip(app.geometry()) and not maximized(app), f"the strip did not keep its place ({name})"
+        app.shot(f"folded-maximized-{name}")
+        # Right of the speed buttons, up to the bevel at the right edge.
+        bar = app.d.pixels(app.wid, 0, app.mb + speed_bar_height(app) // 2, full[2], 1)[0]
+        bar = bar[round(230 * app.scale):-round(4 * app.scale)]
+        assert TEAL not in bar and len(set(bar)) == 1, f"the speed bar does not run the whole width ({name})"
+        assert menu_item(app, "Show") is not None
+        unfold()
+        wait_until(lambda: maximized(app) and app.geometry() == full, what=f"{name} to unfold to the maximized window")
+        app.wait_settled(app.wid)
+        if name.startswith("Roll"):
+            dice = wait_dice_change(app, dice, "the Roll speed button to roll as it unfolds")
+        assert app.dice() == dice and app.settings() == (10, 2), f"the roll or the settings lost ({name})"
+        assert menu_item(app, "Hide") is not None
+        toggle_maximized_by_title_bar(app)
+        back = lambda: all(near(a, b) for a, b in zip(app.geometry(), designed))
+        wait_until(back, what=f"restoring to the designed window {designed} where it was ({name})")
+        app.wait_settled(app.wid)
+        assert back() and not maximized(app), f"restored to {app.geometry()}, not to {designed} ({name})"
+    app.shot("restored")
     close_by_file_exit(app)
     assert app.wait_exit() == 0
 
@@ -1540,7 +1584,7 @@ BOTH = [test_start_window, test_windows_centred, test_roll_one_die, test_every_r
         test_every_way_of_closing, test_right_click_opens_the_popup_menu,
         test_keyboard_opens_the_popup_menu_on_its_first_item]
 TESTS = {
-    16: BOTH + [test_settings_survive_minimize, test_hide_and_show],
+    16: BOTH + [test_settings_survive_minimize, test_hide_and_show, test_fold_a_maximized_window],
     32: BOTH + [test_tray_left_click_restores, test_tray_menu, test_tray_icon_acts_on_release,
                 test_tray_click_is_press_and_release_over_the_icon, test_tray_icon_survives_a_new_notification_area,
                 test_minimize_without_tray, test_tray_going_away_brings_the_window_to_the_task_bar],
