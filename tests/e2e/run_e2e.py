@@ -1106,6 +1106,37 @@ def test_tray_going_away_brings_the_window_to_the_task_bar(ctx):
     wait_until(lambda: not desk.tray_icons(), what="no icon left")
 
 
+def test_first_minimize_after_the_tray_went_iconifies(ctx):
+    """Docked, the notification area ends, the window is restored from the task bar: the
+    first minimize then iconifies it into the task bar for good (no bounce back on screen),
+    round after round, and the settings stay."""
+    app = ctx.start(tray=True)
+    desk = ctx.desk
+    step_arrow(app, "More dice", 0)
+    iconic = lambda: desk.wm_state(app.wid) == "Iconic" and not desk.is_viewable(app.wid)
+    for round_ in range(3):
+        if not desk.tray_running():
+            desk.start_tray()
+        minimize_to_tray(app)
+        desk.stop_tray()
+        wait_until(lambda: desk.wm_state(app.wid) == "Iconic" or desk.is_viewable(app.wid),
+                   what=f"the window back in the task bar when the notification area went (round {round_})")
+        if not desk.is_viewable(app.wid):
+            desk.xdotool("windowactivate", app.wid, check=False)
+        wait_until(lambda: desk.is_viewable(app.wid), what=f"the task-bar entry to bring the window back (round {round_})")
+        app.wait_settled(app.wid)
+        desk.xdotool("windowminimize", app.wid)
+        wait_until(iconic, what=f"the first minimize to iconify the window (round {round_})")
+        stays(iconic, 1.0, f"the window iconified in the task bar (round {round_})")
+        app.shot(f"iconified-{round_}")
+        desk.xdotool("windowactivate", app.wid, check=False)
+        wait_until(lambda: desk.is_viewable(app.wid), what=f"the task bar to restore the window (round {round_})")
+        app.wait_settled(app.wid)
+        assert app.settings() == (2, 2), f"the settings lost (round {round_})"
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
 def test_minimize_without_tray(ctx):
     app = ctx.start(tray=False)
     app.d.xdotool("windowminimize", app.wid)
@@ -1587,7 +1618,8 @@ TESTS = {
     16: BOTH + [test_settings_survive_minimize, test_hide_and_show, test_fold_a_maximized_window],
     32: BOTH + [test_tray_left_click_restores, test_tray_menu, test_tray_icon_acts_on_release,
                 test_tray_click_is_press_and_release_over_the_icon, test_tray_icon_survives_a_new_notification_area,
-                test_minimize_without_tray, test_tray_going_away_brings_the_window_to_the_task_bar],
+                test_minimize_without_tray, test_tray_going_away_brings_the_window_to_the_task_bar,
+                test_first_minimize_after_the_tray_went_iconifies],
 }
 
 
