@@ -1235,13 +1235,18 @@ def test_keyboard_opens_the_popup_menu_on_its_first_item(ctx):
     shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
     new_windows = lambda: [w for w in app.d.search(["--pid", str(app.proc.pid)], visible=True) if w not in shown]
     looks = []
+    focus = app.listen("object:state-changed:focused")
     for key in ["Menu", "shift+F10"]:
+        focus.clear()
         app.key(key)
         if ctx.ed.bits == 16:
             stays(lambda: not new_windows(), 0.6, f"no pop-up menu from {key} in the 16-bit edition")
             continue
         menu = wait_until(new_windows, what=f"{key} to open the pop-up menu")[0]
         wait_until(lambda: app.status_line() == "Roll the dice", what=f"{key}: the first item, Roll, highlighted")
+        # A screen reader is told where the user is.
+        wait_until(lambda: app.pump_events(0) or ("menu item", "object:state-changed:focused", "Roll") in focus,
+                   what=f"{key}: the Roll item focused for a screen reader")
         app.shot(f"popup-from-{key}")
         looks.append(app.d.pixels(menu, 0, 0, *app.geometry(menu)[2:]))
         wx, wy, _, _ = app.geometry()
