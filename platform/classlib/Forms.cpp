@@ -236,8 +236,9 @@ void TForm::PlaceStrip(QSize size) {
   if (Window()->geometry() != place) Window()->setGeometry(place);
 }
 
-// A new designed size comes into force unmaximized: a folded window, say,
-// is never left filling the screen.
+// A new designed size of a maximized fixed window keeps it maximized, or
+// folds it to a strip (MaximizedHeightChanged); other windows take it
+// unmaximized.
 void TForm::DesignedSizeChanged() {
   if (borderStyle_ == TFormBorderStyle::bsSingle && !loading_ && (Window()->isMaximized() || !strip_.isNull())) {
     MaximizedHeightChanged();
