@@ -1192,6 +1192,8 @@ def test_f1_on_a_menu_bar_item_gives_the_keyboard_back(ctx):
     focus back to the control that had it, as Escape would: back in the main window
     (the viewer closed, or the window activated) Space rolls and F1 opens help again."""
     app = ctx.start()
+    hold_arrow(app, "More dice", 0, 10)  # ten dice: every roll shows new faces
+    wait_until(lambda: focused_in_main_window(app) == ["Roll"], what="the focus still on Roll")
     mine = lambda: set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
     active = lambda: app.d.xdotool("getactivewindow", check=False).strip()
     ways = [("alt+c", ["Down"], "the viewer closed"), ("alt+h", [], "the main window activated, the viewer left open")]
