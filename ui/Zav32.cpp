@@ -18,12 +18,13 @@ void TfrmZAV::HelpContents(TObject*) { Application->HelpCommand(HELP_FINDER, 0);
 void TfrmZAV::btnRollClick(TObject*) { RollDice(); }
 
 void TfrmZAV::AppOnMinimize(TObject*) {
+  // Without a notification area the icon is refused: the window stays
+  // iconified on the task bar, to be restored from there. (Taken away and
+  // iconified again at once, a window manager may map it back instead.)
+  tskZAV->SetActive(true);
+  if (!tskZAV->Active()) return;
   Hide();
   ShowWindow(Application->Handle(), SW_HIDE);
-  tskZAV->SetActive(true);
-  // Without a notification area the icon is refused; the task-bar entry
-  // comes back so the window can still be restored from there.
-  if (!tskZAV->Active()) ShowWindow(Application->Handle(), SW_SHOW);
 }
 
 void TfrmZAV::AppOnRestore(TObject*) {

@@ -216,6 +216,15 @@ TForm* FormOf(const QWidget* widget) {
 }
 
 bool IsMenuWidget(const QObject* o) { return qobject_cast<const QMenu*>(o) || qobject_cast<const QMenuBar*>(o); }
+
+// A menu bar that took the keyboard (Alt, an access key) gives it back to
+// the control that had it, as Escape there does.
+void LeaveMenuBar() {
+  auto* bar = qobject_cast<QMenuBar*>(QApplication::focusWidget());
+  if (!bar) return;
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(bar, &escape);
+}
 }  // namespace
 
 bool TApplication::HandleEvent(QObject* target, QEvent* event) {
@@ -224,6 +233,12 @@ bool TApplication::HandleEvent(QObject* target, QEvent* event) {
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
       if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) return HandleF1();
+      // Shift+F10 is the context-menu key's twin.
+      if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier && flavour_ == TPlatformFlavour::Win32 &&
+          widget && !IsMenuWidget(widget) && FormOf(widget)) {
+        HandleKeyboardContextMenu();
+        return true;
+      }
       return false;
     }
     case QEvent::ToolTip:
@@ -267,7 +282,9 @@ void TApplication::HandleKeyboardContextMenu() {
   TForm* form = FormOf(focus);
   if (!form || !form->PopupMenu()) return;
   const QPoint at = focus->mapToGlobal(QPoint(0, 0));
-  form->PopupMenu()->Popup(at.x(), at.y());
+  // Opened from the keyboard, the menu starts on its first item, as a
+  // menu-bar menu does.
+  form->PopupMenu()->Popup(at.x(), at.y(), true);
 }
 
 namespace {
@@ -294,6 +311,7 @@ bool TApplication::HandleF1() {
     if (const TMenuItem* item = TMenuItem::FromAction(menu->activeAction())) context = MenuItemContext(item);
     // The menu closes before the help shows, so it never floats above it.
     while (QWidget* open = QApplication::activePopupWidget()) open->close();
+    LeaveMenuBar();
   } else if (popup) {
     return false;
   } else {

@@ -94,6 +94,7 @@ bool TForm::Load(ReadError& error) {
   loading_ = false;
   if (!built) return false;
   ScaleToScreen();
+  laidOutClientHeight_ = clientHeight_;
   UpdateWindowSize();
   Loaded();
   if (OnCreate) OnCreate(this);
@@ -182,13 +183,15 @@ void TForm::ColorChanged() {
 
 void TForm::UpdateWindowSize(bool resize) {
   if (loading_) return;
+  // Folded while maximized, the window keeps the maximized width.
+  const int width = strip_.isNull() ? clientWidth_ : strip_.width();
   int menuHeight = 0;
   if (menuBar_) {
-    menuHeight = menuBar_->heightForWidth(clientWidth_);
+    menuHeight = menuBar_->heightForWidth(width);
     if (menuHeight <= 0) menuHeight = menuBar_->sizeHint().height();
-    menuBar_->setGeometry(0, 0, clientWidth_, menuHeight);
+    menuBar_->setGeometry(0, 0, width, menuHeight);
   }
-  const QSize size(clientWidth_, menuHeight + clientHeight_);
+  const QSize size(width, menuHeight + clientHeight_);
   QWidget* window = Window();
   switch (borderStyle_) {
     case TFormBorderStyle::bsSizeable:
@@ -203,10 +206,14 @@ void TForm::UpdateWindowSize(bool resize) {
       window->setMinimumSize(size);
       window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
       if (window->isMaximized()) return;  // the resize event lays out the controls
-      if (resize && window->size() != size) window->resize(size);
+      if (!strip_.isNull()) {
+        PlaceStrip(size);
+      } else if (resize && window->size() != size) {
+        window->resize(size);
+      }
       break;
   }
-  client_->setGeometry(0, menuHeight, clientWidth_, clientHeight_);
+  client_->setGeometry(0, menuHeight, width, clientHeight_);
   AlignControls();
 }
 
@@ -215,12 +222,28 @@ void TForm::UpdateWindowSize(bool resize) {
 void TForm::SizeChangedByOthers() {
   if (loading_ || Window()->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) return;
   const QSize designed = Window()->minimumSize();
-  if (Window()->size() != designed) Window()->resize(designed);
+  if (Window()->size() == designed) return;
+  // The strip stays where the maximized window was, whatever place the
+  // window manager gives back on the way out of the maximized state.
+  if (!strip_.isNull())
+    PlaceStrip(designed);
+  else
+    Window()->resize(designed);
 }
 
-// A new designed size comes into force unmaximized: a folded window, say,
-// is never left filling the screen.
+void TForm::PlaceStrip(QSize size) {
+  const QRect place(strip_.topLeft(), size);
+  if (Window()->geometry() != place) Window()->setGeometry(place);
+}
+
+// A new designed size of a maximized fixed window keeps it maximized, or
+// folds it to a strip (MaximizedHeightChanged); other windows take it
+// unmaximized.
 void TForm::DesignedSizeChanged() {
+  if (borderStyle_ == TFormBorderStyle::bsSingle && !loading_ && (Window()->isMaximized() || !strip_.isNull())) {
+    MaximizedHeightChanged();
+    return;
+  }
   if (!Window()->isMaximized()) {
     UpdateWindowSize();
     return;
@@ -228,6 +251,29 @@ void TForm::DesignedSizeChanged() {
   // The window manager puts the window back first; the new size follows
   // once the window is back in its place (SizeChangedByOthers).
   Window()->showNormal();
+  UpdateWindowSize(false);
+}
+
+// A fixed window made shorter than its layout while maximized (folded) keeps
+// the maximized window's left edge, top edge and width: the window manager's
+// maximized state has no other height, so the window leaves it. Back at its
+// full height it is maximized again, from the designed window's place, so
+// that restoring it goes back there.
+void TForm::MaximizedHeightChanged() {
+  QWidget* window = Window();
+  const bool folded = clientHeight_ < laidOutClientHeight_;
+  if (folded && strip_.isNull()) {
+    strip_ = window->geometry();
+    normalPlace_ = window->normalGeometry();
+    window->showNormal();
+  } else if (!folded && !strip_.isNull()) {
+    strip_ = QRect();
+    UpdateWindowSize(false);
+    if (normalPlace_.isValid()) window->setGeometry(QRect(normalPlace_.topLeft(), window->minimumSize()));
+    normalPlace_ = QRect();
+    window->showMaximized();
+    return;
+  }
   UpdateWindowSize(false);
 }
 
@@ -304,8 +350,10 @@ void TForm::WindowStateChanged(Qt::WindowStates old) {
   // Into or out of the maximized state: the window manager puts the window
   // back where and as large as it was; a resize of ours now would move it to
   // a stale place.
-  if ((Window()->windowState() ^ old) & Qt::WindowMaximized)
+  if ((Window()->windowState() ^ old) & Qt::WindowMaximized) {
     QMetaObject::invokeMethod(Window(), [this] { UpdateWindowSize(false); }, Qt::QueuedConnection);
+    StripMaximizedByOthers(old);
+  }
   if (!Application || (Application->MainForm() != this && !inModal_)) return;
   const bool now = Window()->windowState() & Qt::WindowMinimized;
   const bool before = old & Qt::WindowMinimized;
@@ -314,6 +362,22 @@ void TForm::WindowStateChanged(Qt::WindowStates old) {
   // The window is the context: a call still queued when it goes is dropped.
   if (now && !before) QMetaObject::invokeMethod(Window(), [] { Application->Minimize(); }, Qt::QueuedConnection);
   if (!now && before) QMetaObject::invokeMethod(Window(), [] { Application->Restore(); }, Qt::QueuedConnection);
+}
+
+// The strip maximized from its title bar fills the screen, folded; restored
+// from there, the window goes back to where the designed window sat.
+void TForm::StripMaximizedByOthers(Qt::WindowStates old) {
+  const bool maximized = Window()->windowState() & Qt::WindowMaximized;
+  if (maximized) {
+    strip_ = QRect();
+  } else if ((old & Qt::WindowMaximized) && strip_.isNull() && normalPlace_.isValid()) {
+    const QPoint place = normalPlace_.topLeft();
+    normalPlace_ = QRect();
+    QMetaObject::invokeMethod(Window(), [this, place] {
+      if (!(Window()->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+        Window()->setGeometry(QRect(place, Window()->minimumSize()));
+    }, Qt::QueuedConnection);
+  }
 }
 
 void TForm::SetModalResult(TModalResult result) {

@@ -2,6 +2,7 @@
 // TForm: a top-level window whose components come from its description.
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <functional>
 #include <string>
 
@@ -98,13 +99,21 @@ class TForm : public TWinControl {
   friend class FormWindow;
   void UpdateWindowSize(bool resize = true);
   void DesignedSizeChanged();
+  void MaximizedHeightChanged();
+  void PlaceStrip(QSize size);
   void SizeChangedByOthers();
   void PlaceOnScreen();
   void WindowStateChanged(Qt::WindowStates old);
+  void StripMaximizedByOthers(Qt::WindowStates old);
   void ScaleToScreen();
 
   std::string caption_;
   int clientWidth_ = 0, clientHeight_ = 0;
+  int laidOutClientHeight_ = 0;  // the client height the description gave, as shown
+  // Folded while maximized: the maximized window's place and width, which
+  // the shorter window keeps; and where the designed window sat before it
+  // was maximized, to go back to.
+  QRect strip_, normalPlace_;
   int pixelsPerInch_ = 96, textHeight_ = 13;
   int scaleM_ = 1, scaleD_ = 1;
   TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;

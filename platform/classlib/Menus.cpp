@@ -195,10 +195,15 @@ void TPopupMenu::ItemAdded(TMenuItem* item) {
   if (menu_) menu_->addAction(item->Action());
 }
 
-void TPopupMenu::Popup(int x, int y) {
+void TPopupMenu::Popup(int x, int y, bool firstItemHighlighted) {
   // A tray host that shows the menu itself takes it instead.
   if (HandPopupToShell(Menu())) return;
   Menu()->popup(QPoint(x, y));
+  if (!firstItemHighlighted) return;
+  const QList<QAction*> actions = Menu()->actions();
+  const auto first = std::find_if(actions.begin(), actions.end(),
+                                  [](QAction* a) { return a->isVisible() && a->isEnabled() && !a->isSeparator(); });
+  if (first != actions.end()) Menu()->setActiveAction(*first);
 }
 
 // ------------------------------------------------------------ class tables

@@ -109,9 +109,10 @@ class TPopupMenu : public TMenu {
   explicit TPopupMenu(TComponent* owner);
   ~TPopupMenu() override;
   bool IsPopup() const override { return true; }
-  // Opens with its top-left corner at the screen point; a chosen item's
-  // OnClick runs afterwards, from the event loop.
-  void Popup(int x, int y);
+  // Opens with its top-left corner at the screen point, its first item
+  // highlighted if asked; a chosen item's OnClick runs afterwards, from the
+  // event loop.
+  void Popup(int x, int y, bool firstItemHighlighted = false);
   // The menu's window, made when it is first needed: a menu that is never
   // opened costs no window.
   QMenu* Menu();

@@ -547,8 +547,8 @@ def test_f1_on_a_menu_item(ctx):
             app.key(opener)
         mine = lambda: set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
         wait_until(lambda: len(mine()) >= 2, what=f"the menu ({opener}) to open")
-        if opener == "menu":
-            app.d.xdotool("key", "Down")  # the pop-up's first item, Roll
+        if opener == "menu":  # it opens on its first item, Roll
+            wait_until(lambda: app.status_line() == "Roll the dice", what="the pop-up's first item highlighted")
         app.d.xdotool("key", "F1")
         viewer = app.wait_window(HELP_TITLE)
         wait_until(lambda: mine() == {app.wid, viewer}, what=f"only the main window and the help viewer ({opener})")
@@ -722,19 +722,8 @@ def test_maximize(ctx):
     before = app.dice()
     roll_by_button(app)
     wait_dice_change(app, before, "the Roll button at its designed place to roll")
-    if ctx.ed.bits == 16:
-        app.key("alt+c", "h")  # folding leaves the maximized state: the dice go out of sight
-        wait_until(lambda: app.geometry()[3] == app.mb + SPEED_BAR_HEIGHT, what="the folded window")
-        app.wait_settled(app.wid)
-        assert app.geometry()[:2] == designed[:2], f"folded at {app.geometry()[:2]}, not where it was"
-        app.shot("folded")
-        toggle_maximized_by_title_bar(app)
-        wait_until(lambda: app.geometry()[2:] == full, what="the folded window to maximize")
-        app.key("alt+c", "s")
-        wait_until(lambda: app.geometry() == designed, what="Show to unfold to the designed window where it was")
-    else:
-        toggle_maximized_by_title_bar(app)
-        wait_until(lambda: app.geometry() == designed, what="restoring to the designed window where it was")
+    toggle_maximized_by_title_bar(app)  # (folding a maximized window: test_fold_a_maximized_window)
+    wait_until(lambda: app.geometry() == designed, what="restoring to the designed window where it was")
     app.wait_settled(app.wid)
     app.shot("restored")
     close_by_file_exit(app)
@@ -879,6 +868,61 @@ def test_hide_and_show(ctx):
         else:
             dice = wait_dice_change(app, dice, "the Roll speed button to roll as it unfolds")
             assert app.result() == expected_result(faces_of(dice, 10), 2)
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+def maximized(app):
+    state = app.d.run(["xprop", "-id", str(app.wid), "_NET_WM_STATE"], check=False)
+    return "_NET_WM_STATE_MAXIMIZED_VERT" in state and "_NET_WM_STATE_MAXIMIZED_HORZ" in state
+
+
+def test_fold_a_maximized_window(ctx):
+    """Folded while maximized, the window keeps its left edge, top edge and width: the speed
+    bar runs along the top of the screen. Show and Roll unfold it to the maximized window;
+    restoring then gives the designed window where it was. The folded strip maximized from
+    its title bar fills the screen, Show keeps it so, and restoring gives the designed
+    window where it was. The settings and the last roll stay throughout."""
+    app = ctx.start()
+    hold_arrow(app, "More dice", 0, 10)  # ten dice: every roll shows new faces
+    roll_by_button(app)
+    dice = wait_dice_change(app, ["X"] * 10, "a roll before maximizing")
+    designed = app.geometry()
+    # (Within a pixel where Qt scales the window: its places and sizes round.)
+    near = lambda a, b: abs(a - b) <= (app.scale != 1)
+    ways = [("Commands > Show", lambda: app.key("alt+c", "s")),
+            ("Roll speed button", lambda: client_click(app, SPEED["Roll"])),
+            ("the strip maximized, then Show", lambda: (toggle_maximized_by_title_bar(app), app.key("alt+c", "s")))]
+    for name, unfold in ways:
+        toggle_maximized_by_title_bar(app)
+        full = wait_until(lambda: maximized(app) and (lambda g: g if g[2] > designed[2] else None)(app.geometry()),
+                          what=f"the window to maximize ({name})")
+        app.wait_settled(app.wid)
+        app.key("alt+c", "h")
+        is_strip = lambda g: (g[0], g[2]) == (full[0], full[2]) and near(g[1], full[1]) and near(
+            g[3], app.mb + speed_bar_height(app))
+        wait_until(lambda: is_strip(app.geometry()), what=f"folded to a strip along the top of {full} ({name})")
+        app.wait_settled(app.wid)
+        assert is_strip(app.geometry()) and not maximized(app), f"the strip did not keep its place ({name})"
+        app.shot(f"folded-maximized-{name}")
+        # Right of the speed buttons, up to the bevel at the right edge.
+        bar = app.d.pixels(app.wid, 0, app.mb + speed_bar_height(app) // 2, full[2], 1)[0]
+        bar = bar[round(230 * app.scale):-round(4 * app.scale)]
+        assert TEAL not in bar and len(set(bar)) == 1, f"the speed bar does not run the whole width ({name})"
+        assert menu_item(app, "Show") is not None
+        unfold()
+        wait_until(lambda: maximized(app) and app.geometry() == full, what=f"{name} to unfold to the maximized window")
+        app.wait_settled(app.wid)
+        if name.startswith("Roll"):
+            dice = wait_dice_change(app, dice, "the Roll speed button to roll as it unfolds")
+        assert app.dice() == dice and app.settings() == (10, 2), f"the roll or the settings lost ({name})"
+        assert menu_item(app, "Hide") is not None
+        toggle_maximized_by_title_bar(app)
+        back = lambda: all(near(a, b) for a, b in zip(app.geometry(), designed))
+        wait_until(back, what=f"restoring to the designed window {designed} where it was ({name})")
+        app.wait_settled(app.wid)
+        assert back() and not maximized(app), f"restored to {app.geometry()}, not to {designed} ({name})"
+    app.shot("restored")
     close_by_file_exit(app)
     assert app.wait_exit() == 0
 
@@ -1079,6 +1123,37 @@ def test_tray_going_away_brings_the_window_to_the_task_bar(ctx):
     wait_until(lambda: not desk.tray_icons(), what="no icon left")
 
 
+def test_first_minimize_after_the_tray_went_iconifies(ctx):
+    """Docked, the notification area ends, the window is restored from the task bar: the
+    first minimize then iconifies it into the task bar for good (no bounce back on screen),
+    round after round, and the settings stay."""
+    app = ctx.start(tray=True)
+    desk = ctx.desk
+    step_arrow(app, "More dice", 0)
+    iconic = lambda: desk.wm_state(app.wid) == "Iconic" and not desk.is_viewable(app.wid)
+    for round_ in range(3):
+        if not desk.tray_running():
+            desk.start_tray()
+        minimize_to_tray(app)
+        desk.stop_tray()
+        wait_until(lambda: desk.wm_state(app.wid) == "Iconic" or desk.is_viewable(app.wid),
+                   what=f"the window back in the task bar when the notification area went (round {round_})")
+        if not desk.is_viewable(app.wid):
+            desk.xdotool("windowactivate", app.wid, check=False)
+        wait_until(lambda: desk.is_viewable(app.wid), what=f"the task-bar entry to bring the window back (round {round_})")
+        app.wait_settled(app.wid)
+        desk.xdotool("windowminimize", app.wid)
+        wait_until(iconic, what=f"the first minimize to iconify the window (round {round_})")
+        stays(iconic, 1.0, f"the window iconified in the task bar (round {round_})")
+        app.shot(f"iconified-{round_}")
+        desk.xdotool("windowactivate", app.wid, check=False)
+        wait_until(lambda: desk.is_viewable(app.wid), what=f"the task bar to restore the window (round {round_})")
+        app.wait_settled(app.wid)
+        assert app.settings() == (2, 2), f"the settings lost (round {round_})"
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
 def test_minimize_without_tray(ctx):
     app = ctx.start(tray=False)
     app.d.xdotool("windowminimize", app.wid)
@@ -1116,6 +1191,94 @@ def test_right_click_opens_the_popup_menu(ctx):
     before = app.dice()
     app.d.xdotool("key", "Down", "Return")  # Roll, the first item
     wait_dice_change(app, before, "the pop-up menu's Roll to roll")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+# ------------------------------------------------------------ the keyboard after menus
+
+def focused_in_main_window(app):
+    """The focused accessibles of the main window alone (the help viewer has its own)."""
+    focused = dk._atspi().STATE_FOCUSED
+    return [a.name for a in app.nodes() if a.getState().contains(focused)
+            and any(p.name == dk.App.TITLE for p in ancestors(a))]
+
+
+def test_f1_on_a_menu_bar_item_gives_the_keyboard_back(ctx):
+    """F1 on an item of a menu opened from the keyboard closes the menus and gives the
+    focus back to the control that had it, as Escape would: back in the main window
+    (the viewer closed, or the window activated) Space rolls and F1 opens help again."""
+    app = ctx.start()
+    hold_arrow(app, "More dice", 0, 10)  # ten dice: every roll shows new faces
+    wait_until(lambda: focused_in_main_window(app) == ["Roll"], what="the focus still on Roll")
+    mine = lambda: set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+    active = lambda: app.d.xdotool("getactivewindow", check=False).strip()
+    ways = [("alt+c", ["Down"], "the viewer closed"), ("alt+h", [], "the main window activated, the viewer left open")]
+    for opener, keys, back in ways:
+        app.key(opener)
+        wait_until(lambda: len(mine()) >= 2, what=f"the menu ({opener}) to open")
+        if keys:
+            app.d.xdotool("key", *keys)
+        app.d.xdotool("key", "F1")
+        viewer = app.wait_window(HELP_TITLE)
+        wait_until(lambda: active() == str(viewer), what=f"F1 in the menu ({opener}) to bring the help viewer")
+        if back == "the viewer closed":
+            app.key("alt+F4", wid=viewer)
+            app.wait_no_window(HELP_TITLE)
+        else:
+            app.activate()  # as from the task bar: the viewer lies over the main window
+        wait_until(lambda: active() == str(app.wid), what=f"the main window active again ({back})")
+        wait_until(lambda: focused_in_main_window(app) == ["Roll"], what=f"Roll to have the focus again ({opener}, {back})")
+        app.shot(f"back-after-{opener}")
+        before = app.dice()
+        app.d.xdotool("key", "space")
+        wait_dice_change(app, before, f"Space to roll after F1 in the menu ({opener}, {back})")
+        app.d.xdotool("key", "F1")
+        viewer = app.wait_window(HELP_TITLE)
+        wait_until(lambda: active() == str(viewer), what=f"F1 to open help again ({opener}, {back})")
+        app.key("alt+F4", wid=viewer)
+        app.wait_no_window(HELP_TITLE)
+        app.activate()
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+def test_keyboard_opens_the_popup_menu_on_its_first_item(ctx):
+    """The context-menu key and Shift+F10 open one and the same pop-up menu at the top-left
+    corner of the focused control (Roll) with its first item highlighted, so Return rolls;
+    the 16-bit edition opens none from the keyboard."""
+    app = ctx.start()
+    if ctx.ed.bits == 32:
+        hold_arrow(app, "More dice", 0, 10)  # ten dice: every roll shows new faces
+        wait_until(lambda: focused_in_main_window(app) == ["Roll"], what="the focus still on Roll")
+    shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+    new_windows = lambda: [w for w in app.d.search(["--pid", str(app.proc.pid)], visible=True) if w not in shown]
+    looks = []
+    focus = app.listen("object:state-changed:focused")
+    for key in ["Menu", "shift+F10"]:
+        focus.clear()
+        app.key(key)
+        if ctx.ed.bits == 16:
+            stays(lambda: not new_windows(), 0.6, f"no pop-up menu from {key} in the 16-bit edition")
+            continue
+        menu = wait_until(new_windows, what=f"{key} to open the pop-up menu")[0]
+        wait_until(lambda: app.status_line() == "Roll the dice", what=f"{key}: the first item, Roll, highlighted")
+        # A screen reader is told where the user is.
+        wait_until(lambda: app.pump_events(0) or ("menu item", "object:state-changed:focused", "Roll") in focus,
+                   what=f"{key}: the Roll item focused for a screen reader")
+        app.shot(f"popup-from-{key}")
+        looks.append(app.d.pixels(menu, 0, 0, *app.geometry(menu)[2:]))
+        wx, wy, _, _ = app.geometry()
+        rx, ry = client_point(app, (72, 144))  # btnRoll's top-left corner
+        mx, my, _, _ = app.geometry(menu)
+        assert abs(mx - (wx + rx)) <= 3 and abs(my - (wy + ry)) <= 3, (
+            f"{key}: the pop-up menu at {mx},{my}, not at the Roll button's corner {wx + rx},{wy + ry}")
+        before = app.dice()
+        app.d.xdotool("key", "Return")
+        wait_dice_change(app, before, f"Return in the pop-up menu from {key} to roll")
+        wait_until(lambda: not new_windows(), what=f"the pop-up menu from {key} to close")
+        assert focused_in_main_window(app) == ["Roll"], f"{key}: the focus back on Roll"
+    assert len(looks) in (0, 2) and looks[:1] == looks[1:], "the two keys opened menus that look different"
     close_by_file_exit(app)
     assert app.wait_exit() == 0
 
@@ -1469,15 +1632,18 @@ BOTH = [test_start_window, test_windows_centred, test_roll_one_die, test_every_r
         test_menu_hints_in_status_line, test_menu_hint_clears_off_the_items,
         test_screen_reader_hears_the_status_line, test_screen_reader_reads_in_order_and_hears_each_result,
         test_signals_end_the_program_as_file_exit_does,
-        test_hints_command, test_help_contents_and_f1, test_f1_on_a_menu_item, test_about_box,
+        test_hints_command, test_help_contents_and_f1, test_f1_on_a_menu_item, test_f1_on_a_menu_bar_item_gives_the_keyboard_back,
+        test_about_box,
         test_about_box_asks_for_no_minimize_or_maximize, test_minimize_with_the_about_box_open, test_maximize,
         test_windows_fit_the_screen,
-        test_every_way_of_closing, test_right_click_opens_the_popup_menu]
+        test_every_way_of_closing, test_right_click_opens_the_popup_menu,
+        test_keyboard_opens_the_popup_menu_on_its_first_item]
 TESTS = {
-    16: BOTH + [test_settings_survive_minimize, test_hide_and_show],
+    16: BOTH + [test_settings_survive_minimize, test_hide_and_show, test_fold_a_maximized_window],
     32: BOTH + [test_tray_left_click_restores, test_tray_menu, test_tray_icon_acts_on_release,
                 test_tray_click_is_press_and_release_over_the_icon, test_tray_icon_survives_a_new_notification_area,
-                test_minimize_without_tray, test_tray_going_away_brings_the_window_to_the_task_bar],
+                test_minimize_without_tray, test_tray_going_away_brings_the_window_to_the_task_bar,
+                test_first_minimize_after_the_tray_went_iconifies],
 }
 
 

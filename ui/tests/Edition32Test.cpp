@@ -139,7 +139,19 @@ TEST_F(TrayWindow, MinimizeWhenMinimizedAndRestoreWhenNormalDoNothing) {
 
 TEST_F(TrayWindow, WithoutANotificationAreaTheWindowStaysOnTheTaskBar) {
   shell.Refuse(NIM_ADD);
+  // Never taken away on the way: a window hidden and iconified again at once
+  // may be mapped back by the window manager instead.
+  struct HideCounter : QObject {
+    int hides = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      hides += e->type() == QEvent::Hide && !e->spontaneous();  // not the iconifying itself
+      return false;
+    }
+  } counter;
+  form->Window()->installEventFilter(&counter);
   MinimizeBox();
+  form->Window()->removeEventFilter(&counter);
+  EXPECT_EQ(counter.hides, 0);
   EXPECT_FALSE(form->tskZAV->Active());
   EXPECT_TRUE(Application->TaskbarEntryShown());
   EXPECT_TRUE(form->Window()->isVisible()) << "the task-bar entry is the iconified window";
