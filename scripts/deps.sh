@@ -14,12 +14,14 @@ package_pkgs=(build-essential dpkg-dev debhelper git)
 # server (and a GTK desktop theme), with three notification areas (two
 # that embed icons, one StatusNotifier host) and on a headless Wayland
 # compositor, screenshots, the soak runs (their driver types and clicks
-# through libXtst), and the package check.
+# through libXtst), the package check, and the screen reader Orca speaking
+# through speech-dispatcher and espeak-ng (onto ALSA's null device).
 test_pkgs=(clang libclang-rt-14-dev xvfb openbox trayer tint2 xfce4-panel xdotool x11-apps x11-utils
            qt6-gtk-platformtheme qt6-wayland sway wtype grim
            imagemagick at-spi2-core python3 python3-pyatspi dbus dbus-x11
            libx11-6 libxtst6
            file
+           orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
            lintian devscripts appstream desktop-file-utils man-db debootstrap)
 # The start-up bench watches the X server itself.
 bench_pkgs=(xvfb openbox libxcb1-dev libxcb-damage0-dev)

@@ -21,6 +21,7 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop as dk  # noqa: E402
+import orca  # noqa: E402
 import wayland as wl  # noqa: E402
 from desktop import App, Desktop, wait_until  # noqa: E402
 
@@ -1439,13 +1440,90 @@ def test_wayland_every_way_of_closing(ctx):
         assert app.wait_exit() == 0, f"{name}: exit code {app.proc.returncode}"
 
 
+# ------------------------------------------------------------------ with the screen reader Orca
+
+RESULT_SPOKEN = re.compile(r"\b(\d+ Success(es)?|BOTCH !!!)")
+
+
+def first_sentence(app):
+    """The topic's first sentence under its title, as the help viewer holds it."""
+    node = app.find("Help topic")
+    text = node.queryText()
+    lines = [l.strip() for l in text.getText(0, text.characterCount).split("\n") if l.strip()]
+    return re.match(r"[^.:!?]*[.:!?]?", lines[1]).group(0)
+
+
+def test_orca_speaks_the_game(ctx):
+    """By keyboard with Orca: each roll's result spoken once, F1 names the help
+    window and its topic, Say All reads the topic, the About box is read whole."""
+    missing = orca.tools_missing()
+    assert not missing, f"Orca's test needs these installed: {', '.join(missing)}"
+    app = ctx.start()
+    reader = orca.Orca(ctx.desk)
+    steps = []  # (what was done, where Orca's speech for it starts)
+
+    def step(name):
+        steps.append((name, reader.mark()))
+        return steps[-1][1]
+
+    def results_told(since):
+        return [s for s in reader.spoken(since) if RESULT_SPOKEN.search(s)]
+
+    try:
+        reader.start()
+        step("the main window")
+        app.activate()
+        reader.wait_said("Roll", steps[-1][1])
+        shown = []
+        rolls = step("three rolls by Space")
+        for roll in range(1, 4):
+            before = len(results_told(rolls))
+            app.key("space")
+            wait_until(lambda: len(results_told(rolls)) > before, timeout=15,
+                       what=f"roll {roll}'s result spoken (Orca said {reader.spoken(rolls)})")
+            shown.append(app.result())
+        f1 = step("F1")
+        app.key("F1")
+        viewer = app.wait_window(HELP_TITLE)
+        app.wait_settled(viewer)
+        topic = help_topic_title(app)
+        for text in (HELP_TITLE, topic):
+            reader.wait_said(text, f1)
+        sentence = first_sentence(app)
+        say_all = step("Say All (KP_Add) in the help")
+        app.key("KP_Add", wid=viewer)
+        reader.wait_said(sentence, say_all, timeout=30)
+        step("Alt+F4 in the help")
+        app.key("alt+F4", wid=viewer)
+        app.wait_no_window(HELP_TITLE)
+        app.activate()
+        about = step("Help > About...")
+        app.key("alt+h", "a")
+        box = app.wait_window(ABOUT_TITLE)
+        reader.wait_said("Version 1.5", about)
+        step("Return on OK")
+        app.key("Return", wid=box)
+        app.wait_no_window(ABOUT_TITLE)
+    finally:
+        reader.stop()
+        marks = [m for _, m in steps] + [None]
+        for (name, start), end in zip(steps, marks[1:]):
+            print(f"  Orca after {name}: {reader.spoken(start, end)}")
+            if name.startswith("Say All"):
+                print(f"    and read: {reader.sent(start, end)}")
+    told = [s for s in reader.spoken(rolls, f1) if RESULT_SPOKEN.search(s)]
+    assert [RESULT_SPOKEN.search(s).group(1) for s in told] == shown, (
+        f"each roll's result spoken once: shown {shown}, Orca said {told}")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
 WAYLAND_TESTS = {
     16: [test_wayland_roll_help_and_about, test_wayland_fold_and_unfold, test_wayland_every_way_of_closing],
     32: [test_wayland_roll_help_and_about, test_wayland_every_way_of_closing],
 }
 
 
-ONLY_WHEN_NAMED = [test_texts_legible_in_a_dark_theme]
+ONLY_WHEN_NAMED = [test_texts_legible_in_a_dark_theme, test_orca_speaks_the_game]
 
 
 BOTH = [test_start_window, test_windows_centred, test_roll_one_die, test_every_roll_command, test_spin_arrows_held_down,
