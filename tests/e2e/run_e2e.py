@@ -1439,6 +1439,89 @@ def test_wayland_every_way_of_closing(ctx):
         close(app)
         assert app.wait_exit() == 0, f"{name}: exit code {app.proc.returncode}"
 
+def test_help_lists_move_no_focus(ctx):
+    """Following a link, or typing into the Index field, marks a row of a list but
+    tells a screen reader of no focus that did not move."""
+    app = ctx.start()
+    focus = app.listen("object:state-changed:focused")
+
+    def keyboard_focus():  # a list's current row and the shown tab say "focused" as well
+        return [a.name for a in app.nodes() if a.getState().contains(dk._atspi().STATE_FOCUSED)
+                and a.getRoleName() not in ("list item", "page tab")]
+
+    cases = [("Return on a link in the topic", lambda: app.key("F1"), ["Tab", "Return"]),
+             ("typing into the Index field", lambda: app.key("alt+h", "s"), ["b"])]
+    for name, open_help, keys in cases:
+        open_help()
+        viewer = app.wait_window(HELP_TITLE)
+        app.wait_settled(viewer)
+        focused = wait_until(keyboard_focus, what=f"{name}: the focus in the help viewer")
+        topic = help_topic_title(app)
+        index = [a.name for a in app.nodes("ROLE_LIST_ITEM") if a.getState().contains(dk._atspi().STATE_SHOWING)]
+        app.pump_events(0.3)
+        focus.clear()
+        app.key(*keys, wid=viewer)
+        if keys[-1] == "Return":
+            wait_until(lambda: help_topic_title(app) != topic, what=f"{name}: the link followed")
+        else:
+            wait_until(lambda: [a.name for a in app.nodes("ROLE_LIST_ITEM")
+                                if a.getState().contains(dk._atspi().STATE_SHOWING)] != index,
+                       what=f"{name}: the keywords filtered")
+        app.pump_events(0.5)
+        assert keyboard_focus() == focused, f"{name}: the focus moved from {focused} to {keyboard_focus()}"
+        told = [(role, who) for role, _, who in focus if role in ("list item", "list")]
+        assert not told, f"{name}: a screen reader was told the focus went to {told}"
+        app.key("alt+F4", wid=viewer)
+        app.wait_no_window(HELP_TITLE)
+        app.activate()
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+def test_fold_hides_from_screen_reader(ctx):
+    """Folded, what the fold hides is neither showing nor visible to a screen reader,
+    the focused Roll button included; Space rolls, unfolds and shows them again."""
+    app = ctx.start()
+    pyatspi = dk._atspi()
+
+    def reported(acc):
+        state = acc.getState()
+        return state.contains(pyatspi.STATE_SHOWING) or state.contains(pyatspi.STATE_VISIBLE)
+
+    def controls():
+        """The window's controls outside its menus, each with its place on the screen."""
+        out = []
+        for a in app.nodes():
+            if a.getRoleName() in ("label", "push button", "panel", "status bar") and not any(
+                    p.getRoleName() in ("menu bar", "menu") for p in ancestors(a)):
+                out.append((a, a.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)))
+        return out
+
+    app.key("alt+c", "h")
+    wait_until(lambda: abs(app.geometry()[3] - app.mb - speed_bar_height(app)) <= 1, what="the window folded")
+    app.wait_settled(app.wid)
+    x, y, w, h = app.geometry()
+    bottom = y + h
+    hidden = [(a.getRoleName(), a.name) for a, (ex, ey, ew, eh) in controls() if ey >= bottom]
+    assert len(hidden) >= 15, f"the dice, result, Roll and settings lie below the fold: {hidden}"
+    told = [(a.getRoleName(), a.name) for a, (ex, ey, ew, eh) in controls() if ey >= bottom and reported(a)]
+    assert not told, f"folded, these are reported showing or visible below the {h}-row window: {told}"
+    bars = [a for a in app.nodes("ROLE_STATUS_BAR")]
+    assert not any(reported(b) for b in bars), "folded, the status line behind the speed bar is reported showing"
+    speed = [a.name for a, (ex, ey, ew, eh) in controls() if a.getRoleName() == "push button" and ey < bottom
+             and reported(a)]
+    assert speed == ["Exit", "Roll", "Help Contents", "About"], f"the speed bar's buttons shown: {speed}"
+    assert focused_names(app) == ["Roll"], f"folded, the Roll button keeps the focus, not {focused_names(app)}"
+    app.key("space")
+    wait_until(lambda: app.geometry()[3] > h + speed_bar_height(app), what="Space to unfold the window")
+    app.wait_settled(app.wid)
+    wait_until(lambda: all(reported(a) for a, _ in controls() if a.getRoleName() != "panel" or a.name),
+               what="the controls showing again once unfolded")
+    dice = app.dice()
+    assert dice != ["X"] * 10 and dice[1:] == ["X"] * 9, f"Space rolled one die: {dice}"
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
 
 # ------------------------------------------------------------------ with the screen reader Orca
 
@@ -1533,9 +1616,9 @@ BOTH = [test_start_window, test_windows_centred, test_roll_one_die, test_every_r
         test_hints_command, test_help_contents_and_f1, test_f1_on_a_menu_item, test_about_box,
         test_about_box_asks_for_no_minimize_or_maximize, test_minimize_with_the_about_box_open, test_maximize,
         test_windows_fit_the_screen,
-        test_every_way_of_closing, test_right_click_opens_the_popup_menu]
+        test_every_way_of_closing, test_right_click_opens_the_popup_menu, test_help_lists_move_no_focus]
 TESTS = {
-    16: BOTH + [test_settings_survive_minimize, test_hide_and_show],
+    16: BOTH + [test_settings_survive_minimize, test_hide_and_show, test_fold_hides_from_screen_reader],
     32: BOTH + [test_tray_left_click_restores, test_tray_menu, test_tray_icon_acts_on_release,
                 test_tray_click_is_press_and_release_over_the_icon, test_tray_icon_survives_a_new_notification_area,
                 test_minimize_without_tray, test_tray_going_away_brings_the_window_to_the_task_bar],
