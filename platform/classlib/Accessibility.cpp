@@ -115,7 +115,11 @@ class News : public QObject {
   bool shown = false;
 };
 
-News* NewsOf(const QLabel* label) { return label->findChild<News*>(QString(), Qt::FindDirectChildrenOnly); }
+News* NewsOf(const QLabel* label) {
+  for (QObject* child : label->children())
+    if (auto* news = dynamic_cast<News*>(child)) return news;
+  return nullptr;
+}
 
 class NewsAccessible : public QAccessibleObject {
  public:

@@ -8,3 +8,8 @@ class QTextEdit;
 // The viewer's window and its topic pane; called once each, as they are made.
 void ExposeHelpWindow(QWidget* window);
 void ExposeHelpTopic(QTextEdit* page);
+
+// After each move of the topic pane's caret, and after Tab has moved it to a
+// link (which tells nothing itself): the focus is told to go to the link
+// the caret selects, and back to the page when it leaves it.
+void FollowTopicCaret(QTextEdit* page);

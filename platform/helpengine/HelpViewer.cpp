@@ -75,6 +75,12 @@ class TopicBrowser : public QTextBrowser {
   void doSetSource(const QUrl& url, QTextDocument::ResourceType type) override {
     if (url.isEmpty() || TopicAt(url)) QTextBrowser::doSetSource(url, type);
   }
+  // Tab and Shift+Tab go from link to link.
+  bool focusNextPrevChild(bool next) override {
+    const bool moved = QTextBrowser::focusNextPrevChild(next);
+    if (hasFocus()) FollowTopicCaret(this);
+    return moved;
+  }
 
  private:
   const HelpFile& file_;

@@ -1449,8 +1449,8 @@ def test_help_lists_move_no_focus(ctx):
         return [a.name for a in app.nodes() if a.getState().contains(dk._atspi().STATE_FOCUSED)
                 and a.getRoleName() not in ("list item", "page tab")]
 
-    cases = [("Return on a link in the topic", lambda: app.key("F1"), ["Tab", "Return"]),
-             ("typing into the Index field", lambda: app.key("alt+h", "s"), ["b"])]
+    cases = [("typing into the Index field", lambda: app.key("alt+h", "s"), ["b"]),
+             ("Return on a link in the topic", lambda: app.key("F1"), ["Tab", "Return"])]
     for name, open_help, keys in cases:
         open_help()
         viewer = app.wait_window(HELP_TITLE)
@@ -1538,7 +1538,8 @@ def first_sentence(app):
 
 def test_orca_speaks_the_game(ctx):
     """By keyboard with Orca: each roll's result spoken once, F1 names the help
-    window and its topic, Say All reads the topic, the About box is read whole."""
+    window and its topic, Say All reads the topic, Tab speaks a link as a link,
+    the About box is read whole."""
     missing = orca.tools_missing()
     assert not missing, f"Orca's test needs these installed: {', '.join(missing)}"
     app = ctx.start()
@@ -1576,12 +1577,43 @@ def test_orca_speaks_the_game(ctx):
         say_all = step("Say All (KP_Add) in the help")
         app.key("KP_Add", wid=viewer)
         reader.wait_said(sentence, say_all, timeout=30)
-        step("Alt+F4 in the help")
+        step("Control, which stops Say All")
+        app.key("ctrl", wid=viewer)
+        wait_until(lambda: reader.logged("Switching active mode from say-all", say_all),
+                   what="Say All to stop (or to have read to the end)")
+        page = app.find("Help topic").queryText()
+        # Orca leaves the caret where it stopped reading; then Tab goes on from there.
+        def caret_still():
+            at = page.caretOffset
+            try:
+                stays(lambda: page.caretOffset == at, 0.5, "the caret")
+                return True
+            except AssertionError:
+                return False
+
+        wait_until(caret_still, what="the caret to settle where Say All stopped")
+        tab = step("Tab in the help")
+        app.key("Tab", wid=viewer)
+        page_text = " ".join(page.getText(0, page.characterCount).split())
+        wait_until(lambda: [s for s in reader.spoken(tab) if s.endswith(" link.") and s[:-6] in page_text],
+                   what=f"Tab to speak a link of the topic with its text (Orca said {reader.spoken(tab)})")
+        back = step("Alt+F4 in the help")
         app.key("alt+F4", wid=viewer)
         app.wait_no_window(HELP_TITLE)
         app.activate()
+        reader.wait_said("Roll push button", back)
         about = step("Help > About...")
-        app.key("alt+h", "a")
+        for attempt in range(3):  # as close_by_file_exit: a menu opened while focus settles can close again
+            app.key("alt+h")
+            try:
+                wait_until(lambda: menu_item(app, "About...").getState().contains(dk._atspi().STATE_SHOWING),
+                           timeout=3, what="the Help menu to open")
+                break
+            except dk.WaitTimeout:
+                if attempt == 2:
+                    raise
+                app.key("Escape", activate=False)
+        app.key("a", activate=False)
         box = app.wait_window(ABOUT_TITLE)
         reader.wait_said("Version 1.5", about)
         step("Return on OK")
