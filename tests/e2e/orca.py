@@ -23,7 +23,7 @@ import time
 
 from desktop import wait_until, _stop_group
 
-SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)'(?=\s*(\{.*\})?$)")
+SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)'(?=\s*(\[?\{.*\}\]?)?$)")
 # What went to the synthesizer, Say All's reading included (which has no
 # SPEECH OUTPUT line): SSML over one or more lines.
 SENT = re.compile(r"SPEECH DISPATCHER: Speaking '<speak>(.*?)</speak>'", re.S)

@@ -1537,9 +1537,9 @@ def first_sentence(app):
 
 
 def test_orca_speaks_the_game(ctx):
-    """By keyboard with Orca: each roll's result spoken once, F1 names the help
-    window and its topic, Say All reads the topic, Tab speaks a link as a link,
-    the About box is read whole."""
+    """By keyboard with Orca: each roll's result spoken once and flat review
+    reading it as before, F1 naming the help window and its topic, Say All
+    reading the topic, Tab speaking a link as a link, the About box read whole."""
     missing = orca.tools_missing()
     assert not missing, f"Orca's test needs these installed: {', '.join(missing)}"
     app = ctx.start()
@@ -1566,6 +1566,9 @@ def test_orca_speaks_the_game(ctx):
             wait_until(lambda: len(results_told(rolls)) > before, timeout=15,
                        what=f"roll {roll}'s result spoken (Orca said {reader.spoken(rolls)})")
             shown.append(app.result())
+        review = step("flat review, the line above Roll's (KP_7)")
+        app.key("KP_Home")
+        reader.wait_said(f"Result: {shown[-1]}", review)
         f1 = step("F1")
         app.key("F1")
         viewer = app.wait_window(HELP_TITLE)
@@ -1626,7 +1629,9 @@ def test_orca_speaks_the_game(ctx):
             print(f"  Orca after {name}: {reader.spoken(start, end)}")
             if name.startswith("Say All"):
                 print(f"    and read: {reader.sent(start, end)}")
-    told = [s for s in reader.spoken(rolls, f1) if RESULT_SPOKEN.search(s)]
+    line = reader.spoken(review, f1)
+    assert not any("notification" in s for s in line), f"flat review reads only what the window shows: {line}"
+    told = [s for s in reader.spoken(rolls, review) if RESULT_SPOKEN.search(s)]
     assert [RESULT_SPOKEN.search(s).group(1) for s in told] == shown, (
         f"each roll's result spoken once: shown {shown}, Orca said {told}")
     close_by_file_exit(app)
