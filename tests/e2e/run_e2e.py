@@ -1539,7 +1539,8 @@ def first_sentence(app):
 def test_orca_speaks_the_game(ctx):
     """By keyboard with Orca: each roll's result spoken once and flat review
     reading it as before, F1 naming the help window and its topic, Say All
-    reading the topic, Tab speaking a link as a link, the About box read whole."""
+    reading the topic, Tab speaking a link as a link and Down the next line, the
+    About box read whole."""
     missing = orca.tools_missing()
     assert not missing, f"Orca's test needs these installed: {', '.join(missing)}"
     app = ctx.start()
@@ -1600,6 +1601,12 @@ def test_orca_speaks_the_game(ctx):
         page_text = " ".join(page.getText(0, page.characterCount).split())
         wait_until(lambda: [s for s in reader.spoken(tab) if s.endswith(" link.") and s[:-6] in page_text],
                    what=f"Tab to speak a link of the topic with its text (Orca said {reader.spoken(tab)})")
+        down = step("Down in the help")
+        caret = page.caretOffset
+        app.key("Down", wid=viewer)
+        wait_until(lambda: page.caretOffset != caret, what="Down to move the caret")
+        line = " ".join(page.getTextAtOffset(page.caretOffset, dk._atspi().TEXT_BOUNDARY_LINE_START)[0].split())
+        reader.wait_said(line, down)
         back = step("Alt+F4 in the help")
         app.key("alt+F4", wid=viewer)
         app.wait_no_window(HELP_TITLE)
