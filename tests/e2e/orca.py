@@ -106,10 +106,6 @@ class Orca:
             lines = self.lines[since:until]
         return [m.group(1) for m in map(SPEECH.search, lines) if m]
 
-    def logged(self, text, since=0):
-        with self._lock:
-            return any(text in line for line in self.lines[since:])
-
     def sent(self, since=0, until=None):
         """What Orca had the synthesizer speak, between marks, in plain words."""
         with self._lock:

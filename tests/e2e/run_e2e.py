@@ -1583,10 +1583,10 @@ def test_orca_speaks_the_game(ctx):
         reader.wait_said(sentence, say_all, timeout=30)
         step("Control, which stops Say All")
         app.key("ctrl", wid=viewer)
-        wait_until(lambda: reader.logged("Switching active mode from say-all", say_all),
-                   what="Say All to stop (or to have read to the end)")
         page = app.find("Help topic").queryText()
-        # Orca leaves the caret where it stopped reading; then Tab goes on from there.
+        # Orca leaves the caret where it stopped reading, past the first sentence
+        # (or at the end, if it read to the end); then Tab goes on from there.
+        wait_until(lambda: page.caretOffset > 0, what="Say All to stop and leave the caret")
         def caret_still():
             at = page.caretOffset
             try:
