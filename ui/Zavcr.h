@@ -11,6 +11,10 @@ class TfrmZAVCredits : public TfrmZAVCreditsDesign<TfrmZAVCredits> {
   using TfrmZAVCreditsDesign::TfrmZAVCreditsDesign;
 
   void OKButtonClick(TObject* Sender);
+
+ protected:
+  // Names the version for screen readers.
+  void Loaded() override;
 };
 
 extern TfrmZAVCredits* frmZAVCredits;

@@ -1,8 +1,14 @@
 #include "platform/classlib/Accessibility.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QKeySequence>
 #include <QLabel>
+#include <QPushButton>
+#include <QRegion>
+#include <QRegularExpression>
 #include <algorithm>
 #include <tuple>
 #include <vector>
@@ -12,6 +18,33 @@
 #include "platform/classlib/StdCtrls.h"
 
 namespace {
+// Whether nothing of a shown control reaches the screen: it lies outside its
+// window (as the dice of a folded window do), or under the controls drawn in
+// front of it. A screen reader is told it is not showing.
+bool ClippedAway(const QWidget* widget) {
+  if (!widget->isVisible() || widget->isWindow()) return false;
+  QRegion seen(widget->rect());
+  const QWidget* child = widget;
+  for (const QWidget* parent = widget->parentWidget(); parent && !child->isWindow();
+       child = parent, parent = parent->parentWidget()) {
+    seen.translate(child->pos());
+    seen &= parent->rect();
+    // Siblings made after it, or raised, are drawn over it.
+    const QObjectList& siblings = parent->children();
+    for (auto it = std::find(siblings.begin(), siblings.end(), child); it != siblings.end(); ++it) {
+      const auto* sibling = qobject_cast<const QWidget*>(*it);
+      if (sibling && sibling != child && sibling->isVisible() && !sibling->isWindow()) seen -= sibling->geometry();
+    }
+    if (seen.isEmpty()) return true;
+  }
+  return false;
+}
+
+QAccessible::State WithClipping(QAccessible::State state, const QWidget* widget) {
+  if (ClippedAway(widget)) state.invisible = state.offscreen = true;
+  return state;
+}
+
 // A container whose children a screen reader meets as a sighted reader does:
 // top to bottom, and along each row left to right, whatever order they were
 // made in. Hidden children come last.
@@ -29,6 +62,7 @@ class ReadingOrderAccessible : public QAccessibleWidget {
     const auto it = std::find(children.begin(), children.end(), child);
     return it == children.end() ? -1 : static_cast<int>(it - children.begin());
   }
+  QAccessible::State state() const override { return WithClipping(QAccessibleWidget::state(), widget()); }
 
  private:
   std::vector<QAccessibleInterface*> Ordered() const {
@@ -70,8 +104,47 @@ class PanelAccessible : public ReadingOrderAccessible {
   const TPanel* panel_;
 };
 
+// The news a live label tells: a notification that appears with each
+// caption, as screen readers present one whether or not the label has the
+// focus. It draws nothing; the label that shows the caption is its parent.
+class News : public QObject {
+ public:
+  explicit News(QLabel* label) : QObject(label) { setObjectName("news"); }
+  QLabel* Label() const { return static_cast<QLabel*>(parent()); }
+  QString text;
+  bool shown = false;
+};
+
+News* NewsOf(const QLabel* label) {
+  for (QObject* child : label->children())
+    if (auto* news = dynamic_cast<News*>(child)) return news;
+  return nullptr;
+}
+
+class NewsAccessible : public QAccessibleObject {
+ public:
+  explicit NewsAccessible(News* news) : QAccessibleObject(news) {}
+  QAccessible::Role role() const override { return QAccessible::Notification; }
+  QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? Of()->text : QString(); }
+  void setText(QAccessible::Text, const QString&) override {}
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    state.invisible = state.offscreen = !Of()->shown;
+    return state;
+  }
+  QRect rect() const override { return {}; }  // nothing of its own on the screen
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(Of()->Label()); }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+ private:
+  News* Of() const { return static_cast<News*>(object()); }
+};
+
 // A label: static text whose caption is readable as text too, so a change of
-// caption can be told as a change of text.
+// caption can be told as a change of text. A live one has its news as its
+// one child.
 class LabelAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
   explicit LabelAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
@@ -83,6 +156,15 @@ class LabelAccessible : public QAccessibleWidget, public QAccessibleTextInterfac
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return Label()->text();
     return QAccessibleWidget::text(t);
+  }
+  QAccessible::State state() const override { return WithClipping(QAccessibleWidget::state(), widget()); }
+  int childCount() const override { return NewsOf(Label()) ? 1 : 0; }
+  QAccessibleInterface* child(int index) const override {
+    News* news = NewsOf(Label());
+    return index == 0 && news ? QAccessible::queryAccessibleInterface(news) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return child && child->object() && child->object() == NewsOf(Label()) ? 0 : -1;
   }
 
   // Read only: no cursor, no selection.
@@ -108,7 +190,40 @@ class LabelAccessible : public QAccessibleWidget, public QAccessibleTextInterfac
   QLabel* Label() const { return static_cast<QLabel*>(widget()); }
 };
 
+// Any button of ours: a push button named by its text (or the name it was
+// given), pressed by its action; not showing where it is clipped away.
+class ButtonAccessible : public QAccessibleWidget {
+ public:
+  explicit ButtonAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+      return Button()->text().remove(QRegularExpression("&(?!&)"));
+    if (t == QAccessible::Accelerator) return QKeySequence::mnemonic(Button()->text()).toString(QKeySequence::NativeText);
+    return QAccessibleWidget::text(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = WithClipping(QAccessibleWidget::state(), widget());
+    state.pressed = Button()->isDown();
+    state.checkable = Button()->isCheckable();
+    state.checked = Button()->isChecked();
+    if (const auto* push = qobject_cast<const QPushButton*>(widget())) state.defaultButton = push->isDefault();
+    return state;
+  }
+  QStringList actionNames() const override {
+    return widget()->isEnabled() ? QStringList{pressAction()} + QAccessibleWidget::actionNames()
+                                 : QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& name) override {
+    if (name == pressAction() && widget()->isEnabled()) Button()->click();
+    else QAccessibleWidget::doAction(name);
+  }
+
+ private:
+  QAbstractButton* Button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
 QAccessibleInterface* MakeAccessible(const QString&, QObject* object) {
+  if (auto* news = dynamic_cast<News*>(object)) return new NewsAccessible(news);
   auto* widget = qobject_cast<QWidget*>(object);
   if (!widget) return nullptr;
   TControl* control = TControl::FromWidget(widget);
@@ -118,12 +233,28 @@ QAccessibleInterface* MakeAccessible(const QString&, QObject* object) {
     if (auto* panel = dynamic_cast<TPanel*>(control)) return new PanelAccessible(widget, panel);
     if (dynamic_cast<TLabel*>(control)) return new LabelAccessible(static_cast<QLabel*>(widget));
   }
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) return new ButtonAccessible(button);
   // A form's client area, which holds its controls.
   if (auto* form = dynamic_cast<TForm*>(control); form && form->ClientWidget() == widget)
     return new ReadingOrderAccessible(widget, QAccessible::Client);
   return nullptr;
 }
 }  // namespace
+
+void AnnounceNews(QLabel* label, const QString& text) {
+  News* news = NewsOf(label);
+  if (!news) news = new News(label);
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(news);
+  if (news->shown) {
+    news->shown = false;
+    QAccessibleEvent hide(iface, QAccessible::ObjectHide);
+    QAccessible::updateAccessibility(&hide);
+  }
+  news->text = text;
+  news->shown = true;
+  QAccessibleEvent show(iface, QAccessible::ObjectShow);
+  QAccessible::updateAccessibility(&show);
+}
 
 void InstallAccessibility() {
   static const bool installed = (QAccessible::installFactory(MakeAccessible), true);

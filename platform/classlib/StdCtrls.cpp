@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include "platform/classlib/Accessibility.h"
 #include "platform/classlib/Forms.h"
 
 // ------------------------------------------------------------------ TLabel
@@ -34,6 +35,7 @@ void TLabel::SetCaption(const std::string& caption) {
   if (live_ && QAccessible::isActive()) {
     QAccessibleTextUpdateEvent event(Widget(), 0, old, LabelWidget()->text());
     QAccessible::updateAccessibility(&event);
+    AnnounceNews(LabelWidget(), LabelWidget()->text());
   }
 }
 

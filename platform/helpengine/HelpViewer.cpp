@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/helpengine/HelpAccessibility.h"
 #include "platform/helpengine/HelpFile.h"
 #include "platform/helpengine/HelpIndex.h"
 #include "platform/helpengine/HelpPage.h"
@@ -47,6 +48,9 @@ class TopicBrowser : public QTextBrowser {
   explicit TopicBrowser(const HelpFile& file) : file_(file) {
     setOpenLinks(false);
     setOpenExternalLinks(false);
+    // A caret the arrow keys move, so the page is read line by line too.
+    setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
+    ExposeHelpTopic(this);
   }
 
   const HelpTopic* TopicAt(const QUrl& url) const {
@@ -73,6 +77,12 @@ class TopicBrowser : public QTextBrowser {
   }
   void doSetSource(const QUrl& url, QTextDocument::ResourceType type) override {
     if (url.isEmpty() || TopicAt(url)) QTextBrowser::doSetSource(url, type);
+  }
+  // Tab and Shift+Tab go from link to link.
+  bool focusNextPrevChild(bool next) override {
+    const bool moved = QTextBrowser::focusNextPrevChild(next);
+    if (hasFocus()) FollowTopicCaret(this);
+    return moved;
   }
 
  private:
@@ -135,9 +145,22 @@ class IndexModel : public QAbstractListModel {
   std::unique_ptr<HelpIndexRows> rows_;
 };
 
+// A list whose current row, set while the focus is elsewhere (a link
+// followed, letters typed into the index field), tells a screen reader
+// nothing of a focus that did not move.
+class QuietListView : public QListView {
+ protected:
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+    if (hasFocus())
+      QListView::currentChanged(current, previous);
+    else
+      QAbstractItemView::currentChanged(current, previous);  // QListView's own only reports the focus
+  }
+};
+
 // A list of many rows of one line each: no row is measured but the first.
 QListView* MakeList(QAbstractItemModel* model) {
-  auto* list = new QListView;
+  auto* list = new QuietListView;
   list->setModel(model);
   list->setUniformItemSizes(true);
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -151,7 +174,7 @@ class HelpViewerWindow : public QWidget {
  public:
   HelpViewerWindow() : QWidget(nullptr) {
     setObjectName("helpViewer");
-    setAccessibleName("Help viewer");
+    ExposeHelpWindow(this);  // a frame named by its title
     setWindowTitle("Help");
     // Closing help must not end the program, say while its window is in the tray.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -224,6 +247,9 @@ class HelpViewerWindow : public QWidget {
     ShowContentsTopic();
     SetMessage(QStringLiteral("No topic has the context number %1; showing the contents.").arg(context));
   }
+
+  // The topic to be read: the keyboard focus on the page, at its top.
+  void FocusTopic() { topicView_->setFocus(Qt::OtherFocusReason); }
 
   void ShowTopicsView() {
     if (current_.empty()) ShowContentsTopic();
@@ -323,6 +349,9 @@ class HelpViewerWindow : public QWidget {
     current_ = topic ? topic->id : std::string();
     if (const auto it = file_.byId.find(current_); topic && it != file_.byId.end())
       contentsList_->setCurrentIndex(contents_.index(static_cast<int>(it->second)));
+    // Read from the top, the topic named along with the page.
+    topicView_->moveCursor(QTextCursor::Start);
+    topicView_->setAccessibleDescription(topic ? QString::fromStdString(topic->title) : QString());
     SetMessage({});
     // The page is laid out whole now rather than in steps while the user
     // types or scrolls: a long one would hold up each of them in turn.
@@ -474,6 +503,7 @@ bool THelpViewerEngine::WinHelp(HWND owner, const std::string& helpFile, std::ui
     case HELP_PARTIALKEY: window.ShowIndex(QString::fromStdString(KeywordFrom(data))); break;
     case HELP_HELPONHELP: window.ShowTopic(window.File().HelpOnHelp()); break;
   }
+  if (command == HELP_CONTEXT || command == HELP_CONTENTS || command == HELP_HELPONHELP) window.FocusTopic();
   return true;
 }
 

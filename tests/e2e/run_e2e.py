@@ -21,6 +21,7 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop as dk  # noqa: E402
+import orca  # noqa: E402
 import wayland as wl  # noqa: E402
 from desktop import App, Desktop, wait_until  # noqa: E402
 
@@ -1618,6 +1619,210 @@ def test_wayland_every_way_of_closing(ctx):
         close(app)
         assert app.wait_exit() == 0, f"{name}: exit code {app.proc.returncode}"
 
+def test_help_lists_move_no_focus(ctx):
+    """Following a link, or typing into the Index field, marks a row of a list but
+    tells a screen reader of no focus that did not move."""
+    app = ctx.start()
+    focus = app.listen("object:state-changed:focused")
+
+    def keyboard_focus():  # a list's current row and the shown tab say "focused" as well
+        return [a.name for a in app.nodes() if a.getState().contains(dk._atspi().STATE_FOCUSED)
+                and a.getRoleName() not in ("list item", "page tab")]
+
+    cases = [("typing into the Index field", lambda: app.key("alt+h", "s"), ["b"]),
+             ("Return on a link in the topic", lambda: app.key("F1"), ["Tab", "Return"])]
+    for name, open_help, keys in cases:
+        open_help()
+        viewer = app.wait_window(HELP_TITLE)
+        app.wait_settled(viewer)
+        focused = wait_until(keyboard_focus, what=f"{name}: the focus in the help viewer")
+        topic = help_topic_title(app)
+        index = [a.name for a in app.nodes("ROLE_LIST_ITEM") if a.getState().contains(dk._atspi().STATE_SHOWING)]
+        app.pump_events(0.3)
+        focus.clear()
+        app.key(*keys, wid=viewer)
+        if keys[-1] == "Return":
+            wait_until(lambda: help_topic_title(app) != topic, what=f"{name}: the link followed")
+        else:
+            wait_until(lambda: [a.name for a in app.nodes("ROLE_LIST_ITEM")
+                                if a.getState().contains(dk._atspi().STATE_SHOWING)] != index,
+                       what=f"{name}: the keywords filtered")
+        app.pump_events(0.5)
+        assert keyboard_focus() == focused, f"{name}: the focus moved from {focused} to {keyboard_focus()}"
+        told = [(role, who) for role, _, who in focus if role in ("list item", "list")]
+        assert not told, f"{name}: a screen reader was told the focus went to {told}"
+        app.key("alt+F4", wid=viewer)
+        app.wait_no_window(HELP_TITLE)
+        app.activate()
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+def test_fold_hides_from_screen_reader(ctx):
+    """Folded, what the fold hides is neither showing nor visible to a screen reader,
+    the focused Roll button included; Space rolls, unfolds and shows them again."""
+    app = ctx.start()
+    pyatspi = dk._atspi()
+
+    def reported(acc):
+        state = acc.getState()
+        return state.contains(pyatspi.STATE_SHOWING) or state.contains(pyatspi.STATE_VISIBLE)
+
+    def controls():
+        """The window's controls outside its menus, each with its place on the screen."""
+        out = []
+        for a in app.nodes():
+            if a.getRoleName() in ("label", "push button", "panel", "status bar") and not any(
+                    p.getRoleName() in ("menu bar", "menu") for p in ancestors(a)):
+                out.append((a, a.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)))
+        return out
+
+    app.key("alt+c", "h")
+    wait_until(lambda: abs(app.geometry()[3] - app.mb - speed_bar_height(app)) <= 1, what="the window folded")
+    app.wait_settled(app.wid)
+    x, y, w, h = app.geometry()
+    bottom = y + h
+    hidden = [(a.getRoleName(), a.name) for a, (ex, ey, ew, eh) in controls() if ey >= bottom]
+    assert len(hidden) >= 15, f"the dice, result, Roll and settings lie below the fold: {hidden}"
+    told = [(a.getRoleName(), a.name) for a, (ex, ey, ew, eh) in controls() if ey >= bottom and reported(a)]
+    assert not told, f"folded, these are reported showing or visible below the {h}-row window: {told}"
+    bars = [a for a in app.nodes("ROLE_STATUS_BAR")]
+    assert not any(reported(b) for b in bars), "folded, the status line behind the speed bar is reported showing"
+    speed = [a.name for a, (ex, ey, ew, eh) in controls() if a.getRoleName() == "push button" and ey < bottom
+             and reported(a)]
+    assert speed == ["Exit", "Roll", "Help Contents", "About"], f"the speed bar's buttons shown: {speed}"
+    assert focused_names(app) == ["Roll"], f"folded, the Roll button keeps the focus, not {focused_names(app)}"
+    app.key("space")
+    wait_until(lambda: app.geometry()[3] > h + speed_bar_height(app), what="Space to unfold the window")
+    app.wait_settled(app.wid)
+    wait_until(lambda: all(reported(a) for a, _ in controls() if a.getRoleName() != "panel" or a.name),
+               what="the controls showing again once unfolded")
+    dice = app.dice()
+    assert dice != ["X"] * 10 and dice[1:] == ["X"] * 9, f"Space rolled one die: {dice}"
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+# ------------------------------------------------------------------ with the screen reader Orca
+
+RESULT_SPOKEN = re.compile(r"\b(\d+ Success(es)?|BOTCH !!!)")
+
+
+def first_sentence(app):
+    """The topic's first sentence under its title, as the help viewer holds it."""
+    node = app.find("Help topic")
+    text = node.queryText()
+    lines = [l.strip() for l in text.getText(0, text.characterCount).split("\n") if l.strip()]
+    return re.match(r"[^.:!?]*[.:!?]?", lines[1]).group(0)
+
+
+def test_orca_speaks_the_game(ctx):
+    """By keyboard with Orca: each roll's result spoken once and flat review
+    reading it as before, F1 naming the help window and its topic, Say All
+    reading the topic, Tab speaking a link as a link and Down the next line, the
+    About box read whole."""
+    missing = orca.tools_missing()
+    assert not missing, f"Orca's test needs these installed: {', '.join(missing)}"
+    app = ctx.start()
+    reader = orca.Orca(ctx.desk)
+    steps = []  # (what was done, where Orca's speech for it starts)
+
+    def step(name):
+        steps.append((name, reader.mark()))
+        return steps[-1][1]
+
+    def results_told(since):
+        return [s for s in reader.spoken(since) if RESULT_SPOKEN.search(s)]
+
+    try:
+        reader.start()
+        step("the main window")
+        app.activate()
+        reader.wait_said("Roll", steps[-1][1])
+        shown = []
+        rolls = step("three rolls by Space")
+        for roll in range(1, 4):
+            before = len(results_told(rolls))
+            app.key("space")
+            wait_until(lambda: len(results_told(rolls)) > before, timeout=15,
+                       what=f"roll {roll}'s result spoken (Orca said {reader.spoken(rolls)})")
+            shown.append(app.result())
+        review = step("flat review, the line above Roll's (KP_7)")
+        app.key("KP_Home")
+        reader.wait_said(f"Result: {shown[-1]}", review)
+        f1 = step("F1")
+        app.key("F1")
+        viewer = app.wait_window(HELP_TITLE)
+        app.wait_settled(viewer)
+        topic = help_topic_title(app)
+        for text in (HELP_TITLE, topic):
+            reader.wait_said(text, f1)
+        sentence = first_sentence(app)
+        say_all = step("Say All (KP_Add) in the help")
+        app.key("KP_Add", wid=viewer)
+        reader.wait_said(sentence, say_all, timeout=30)
+        step("Control, which stops Say All")
+        app.key("ctrl", wid=viewer)
+        page = app.find("Help topic").queryText()
+        # Orca leaves the caret where it stopped reading, past the first sentence
+        # (or at the end, if it read to the end); then Tab goes on from there.
+        wait_until(lambda: page.caretOffset > 0, what="Say All to stop and leave the caret")
+        def caret_still():
+            at = page.caretOffset
+            try:
+                stays(lambda: page.caretOffset == at, 0.5, "the caret")
+                return True
+            except AssertionError:
+                return False
+
+        wait_until(caret_still, what="the caret to settle where Say All stopped")
+        tab = step("Tab in the help")
+        app.key("Tab", wid=viewer)
+        page_text = " ".join(page.getText(0, page.characterCount).split())
+        wait_until(lambda: [s for s in reader.spoken(tab) if s.endswith(" link.") and s[:-6] in page_text],
+                   what=f"Tab to speak a link of the topic with its text (Orca said {reader.spoken(tab)})")
+        down = step("Down in the help")
+        caret = page.caretOffset
+        app.key("Down", wid=viewer)
+        wait_until(lambda: page.caretOffset != caret, what="Down to move the caret")
+        line = " ".join(page.getTextAtOffset(page.caretOffset, dk._atspi().TEXT_BOUNDARY_LINE_START)[0].split())
+        reader.wait_said(line, down)
+        back = step("Alt+F4 in the help")
+        app.key("alt+F4", wid=viewer)
+        app.wait_no_window(HELP_TITLE)
+        app.activate()
+        reader.wait_said("Roll push button", back)
+        about = step("Help > About...")
+        for attempt in range(3):  # as close_by_file_exit: a menu opened while focus settles can close again
+            app.key("alt+h")
+            try:
+                wait_until(lambda: menu_item(app, "About...").getState().contains(dk._atspi().STATE_SHOWING),
+                           timeout=3, what="the Help menu to open")
+                break
+            except dk.WaitTimeout:
+                if attempt == 2:
+                    raise
+                app.key("Escape", activate=False)
+        app.key("a", activate=False)
+        box = app.wait_window(ABOUT_TITLE)
+        reader.wait_said("Version 1.5", about)
+        step("Return on OK")
+        app.key("Return", wid=box)
+        app.wait_no_window(ABOUT_TITLE)
+    finally:
+        reader.stop()
+        marks = [m for _, m in steps] + [None]
+        for (name, start), end in zip(steps, marks[1:]):
+            print(f"  Orca after {name}: {reader.spoken(start, end)}")
+            if name.startswith("Say All"):
+                print(f"    and read: {reader.sent(start, end)}")
+    line = reader.spoken(review, f1)
+    assert not any("notification" in s for s in line), f"flat review reads only what the window shows: {line}"
+    told = [s for s in reader.spoken(rolls, review) if RESULT_SPOKEN.search(s)]
+    assert [RESULT_SPOKEN.search(s).group(1) for s in told] == shown, (
+        f"each roll's result spoken once: shown {shown}, Orca said {told}")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
 
 WAYLAND_TESTS = {
     16: [test_wayland_roll_help_and_about, test_wayland_fold_and_unfold, test_wayland_every_way_of_closing],
@@ -1625,7 +1830,7 @@ WAYLAND_TESTS = {
 }
 
 
-ONLY_WHEN_NAMED = [test_texts_legible_in_a_dark_theme, test_window_after_ten_dice]
+ONLY_WHEN_NAMED = [test_texts_legible_in_a_dark_theme, test_window_after_ten_dice, test_orca_speaks_the_game]
 
 
 BOTH = [test_start_window, test_windows_centred, test_roll_one_die, test_every_roll_command, test_spin_arrows_held_down,
@@ -1637,9 +1842,10 @@ BOTH = [test_start_window, test_windows_centred, test_roll_one_die, test_every_r
         test_about_box_asks_for_no_minimize_or_maximize, test_minimize_with_the_about_box_open, test_maximize,
         test_windows_fit_the_screen,
         test_every_way_of_closing, test_right_click_opens_the_popup_menu,
-        test_keyboard_opens_the_popup_menu_on_its_first_item]
+        test_keyboard_opens_the_popup_menu_on_its_first_item, test_help_lists_move_no_focus]
 TESTS = {
-    16: BOTH + [test_settings_survive_minimize, test_hide_and_show, test_fold_a_maximized_window],
+    16: BOTH + [test_settings_survive_minimize, test_hide_and_show, test_fold_a_maximized_window,
+                test_fold_hides_from_screen_reader],
     32: BOTH + [test_tray_left_click_restores, test_tray_menu, test_tray_icon_acts_on_release,
                 test_tray_click_is_press_and_release_over_the_icon, test_tray_icon_survives_a_new_notification_area,
                 test_minimize_without_tray, test_tray_going_away_brings_the_window_to_the_task_bar,

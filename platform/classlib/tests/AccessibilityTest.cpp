@@ -133,3 +133,42 @@ TEST_F(ScreenReader, ControlsComeRowByRowLeftToRight) {
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->text(0, text->characterCount()), "Left");
 }
+
+// A form cut short (as the 16-bit window folds to its speed bar) hides what
+// lies below its edge, and a control drawn over another hides that one: a
+// screen reader is told they are not showing, and told again once in sight.
+TEST_F(ScreenReader, WhatTheWindowCutsOffOrCoversIsNotShowing) {
+  auto form = Load("bsSingle");
+  auto* cover = new QWidget(form->ClientWidget());  // made last, so drawn over the left label
+  cover->setGeometry(0, 0, 60, 30);
+  cover->show();
+  const auto hidden = [&](const char* name) {
+    for (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(form->ClientWidget()); iface;) {
+      QAccessibleInterface* next = nullptr;
+      for (QAccessibleInterface* c : Children(iface)) {
+        if (c->text(QAccessible::Name) == name) {
+          const QAccessible::State state = c->state();
+          EXPECT_EQ(state.invisible, state.offscreen) << name;
+          return static_cast<bool>(state.invisible);
+        }
+        if (c->role() == QAccessible::Pane) next = c;
+      }
+      iface = next;
+    }
+    ADD_FAILURE() << "no control named " << name;
+    return false;
+  };
+  const struct {
+    int clientHeight;
+    const char* name;
+    bool hidden;
+  } cases[] = {{120, "Low", false},   {120, "Left", true},   {120, "Right", false}, {120, "First", false},
+               {60, "Low", true},     {60, "Second", false}, {60, "Right", false},  {30, "First", true},
+               {30, "Right", false},  {120, "Low", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " at a client height of " + std::to_string(c.clientHeight));
+    form->SetClientHeight(c.clientHeight);
+    QApplication::processEvents();
+    EXPECT_EQ(hidden(c.name), c.hidden);
+  }
+}
