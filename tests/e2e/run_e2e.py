@@ -1381,20 +1381,30 @@ def test_sni_request_out_of_all_proportion_is_refused(ctx):
     items = sni_minimize(app)
     path, menu = sni_menu(items[0])
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    request = GLib.Variant("(aias)", ([menu[0][0]] * 1000000, []))
+    before = resident_mb(app)
     started = time.monotonic()
     try:
         bus.call_sync(items[0].split("/", 1)[0], path, "com.canonical.dbusmenu", "GetGroupProperties",
-                      GLib.Variant("(aias)", ([menu[0][0]] * 1000000, [])), None, Gio.DBusCallFlags.NONE, 30000, None)
+                      request, None, Gio.DBusCallFlags.NONE, 30000, None)
         answer = "a reply"
     except GLib.Error as e:
         answer = e.message
-    print(f"  a million ids: {answer[:80]!r} in {time.monotonic() - started:.2f}s")
+    after = resident_mb(app)
+    print(f"  a million ids: {answer[:80]!r} after {time.monotonic() - started:.2f}s; "
+          f"resident memory {before} -> {after} MB")
     assert "LimitsExceeded" in answer, f"the call is refused with an error, not {answer!r}"
+    assert after - before < 64, f"the program grew from {before} to {after} MB"
     assert app.d.sni_items() == items, "the item still with the host"
     sni_call(items[0], "org.kde.StatusNotifierItem", "Activate", "(ii)", (0, 0))
     wait_until(lambda: app.d.is_viewable(app.wid) and not app.d.sni_items(), what="the item to restore the window")
     close_by_file_exit(app)
     assert app.wait_exit() == 0
+
+
+def resident_mb(app):
+    with open(f"/proc/{app.proc.pid}/status") as f:
+        return next(int(line.split()[1]) // 1024 for line in f if line.startswith("VmRSS:"))
 
 
 def start_silent_watcher(desk, mode):
