@@ -1447,6 +1447,8 @@ def test_sni_silent_watcher_holds_nothing(ctx):
     items = wait_until(lambda: app.d.sni_items(), what="the item with the host that turned up")
     sni_call(items[0], "org.kde.StatusNotifierItem", "Activate", "(ii)", (0, 0))
     wait_until(lambda: app.d.is_viewable(app.wid) and not app.d.sni_items(), what="the item to restore the window")
+    app.wait_settled(app.wid)
+    app.shot("restored-by-the-host-that-turned-up")
     close_by_file_exit(app)
     assert app.wait_exit() == 0
 
