@@ -337,110 +337,132 @@ void Clicked(const std::set<int>& ids) {
 
 // ----------------------------------------------------------------- calls
 
+// A call that names at most kMostNamed of anything is answered; one that
+// names more is refused whole.
+void ExpectAnswered(bool refuse, const char* what, const QDBusMessage& r) {
+  Expect(refuse == Refused(r) && (refuse || r.type() == QDBusMessage::ReplyMessage), what, r);
+}
+
+// Each unknown id told back once.
+void ExpectTold(const QVariant& list, const std::set<int>& unknown, const char* what, const QDBusMessage& r) {
+  const auto told = qdbus_cast<QList<int>>(list);
+  Expect(std::set<int>(told.begin(), told.end()) == unknown && told.size() == static_cast<qsizetype>(unknown.size()),
+         what, r);
+}
+
+void CallLayout(FuzzedDataProvider& in, Counts& expected) {
+  const int parent = AnId(in);
+  const QStringList names = Names(in);
+  const QDBusMessage r = Send("/MenuBar", kMenu, "GetLayout", {parent, in.ConsumeIntegral<int>(), names});
+  const bool refuse = names.size() > kMostNamed;
+  ExpectAnswered(refuse, "GetLayout", r);
+  if (!refuse && parent == 0) ++expected.refreshes;
+}
+
+void CallGroupProperties(FuzzedDataProvider& in) {
+  const QList<int> ids = Ids(in);
+  const QStringList names = Names(in);
+  const QDBusMessage r = Send("/MenuBar", kMenu, "GetGroupProperties", {QVariant::fromValue(ids), names});
+  const bool refuse = ids.size() > kMostNamed || names.size() > kMostNamed;
+  ExpectAnswered(refuse, "GetGroupProperties", r);
+  if (refuse) return;
+  std::set<int> known;
+  for (int id : ids)
+    if (Published(id)) known.insert(id);
+  qsizetype answered = 0;
+  const auto list = r.arguments().value(0).value<QDBusArgument>();
+  list.beginArray();
+  while (!list.atEnd()) {
+    int id = 0;
+    QVariantMap properties;
+    list.beginStructure();
+    list >> id >> properties;
+    list.endStructure();
+    Expect(known.count(id) == 1, "GetGroupProperties: an id not asked for, or unknown", r);
+    ++answered;
+  }
+  list.endArray();
+  Expect(answered == static_cast<qsizetype>(known.size()), "GetGroupProperties: each item once", r);
+}
+
+void CallProperty(FuzzedDataProvider& in) {
+  const int id = AnId(in);
+  const QString name = AName(in);
+  const QDBusMessage r = Send("/MenuBar", kMenu, "GetProperty", {id, name});
+  const QAction* a = Published(id);
+  if (!a)
+    Expect(r.errorName() == QLatin1String("com.canonical.dbusmenu.UnknownId"), "GetProperty: unknown id", r);
+  else if (!PropertyNames(a).count(name))
+    Expect(r.errorName() == QLatin1String("com.canonical.dbusmenu.UnknownProperty"), "GetProperty: unknown", r);
+  else
+    Expect(r.type() == QDBusMessage::ReplyMessage, "GetProperty: a property the item has", r);
+}
+
+void CallEvent(FuzzedDataProvider& in) {
+  const int id = AnId(in);
+  const QString eventId = AnEventId(in);
+  const QDBusMessage r =
+      Send("/MenuBar", kMenu, "Event", {id, eventId, QVariant::fromValue(AVariant(in)), in.ConsumeIntegral<uint>()});
+  Expect(r.type() == QDBusMessage::ReplyMessage, "Event", r);
+  if (eventId == QLatin1String("clicked")) Clicked({id});
+}
+
+void CallEventGroup(FuzzedDataProvider& in) {
+  QList<FuzzEvent> events;
+  const int total = ACount(in);
+  while (events.size() < total) {
+    const FuzzEvent e{AnId(in), AnEventId(in), AVariant(in), in.ConsumeIntegral<uint>()};
+    const int run = std::min<int>(total - static_cast<int>(events.size()), in.ConsumeIntegralInRange(1, 2000));
+    for (int i = 0; i < run; ++i) events.append(e);
+  }
+  const QDBusMessage r = Send("/MenuBar", kMenu, "EventGroup", {QVariant::fromValue(events)});
+  const bool refuse = events.size() > kMostNamed;
+  ExpectAnswered(refuse, "EventGroup", r);
+  if (refuse) return;
+  std::set<int> clicked, unknown;
+  for (const FuzzEvent& e : events) {
+    if (!Published(e.id))
+      unknown.insert(e.id);
+    else if (e.eventId == QLatin1String("clicked"))
+      clicked.insert(e.id);
+  }
+  Clicked(clicked);
+  ExpectTold(r.arguments().value(0), unknown, "EventGroup: each unknown id once", r);
+}
+
+void CallAboutToShowGroup(FuzzedDataProvider& in, Counts& expected) {
+  const QList<int> ids = Ids(in);
+  std::set<int> unknown;
+  for (int id : ids)
+    if (id != 0 && !Published(id)) unknown.insert(id);
+  const QDBusMessage r = Send("/MenuBar", kMenu, "AboutToShowGroup", {QVariant::fromValue(ids)});
+  const bool refuse = ids.size() > kMostNamed;
+  ExpectAnswered(refuse, "AboutToShowGroup", r);
+  if (refuse) return;
+  if (ids.contains(0)) ++expected.refreshes;
+  ExpectTold(r.arguments().value(1), unknown, "AboutToShowGroup: each unknown id once", r);
+}
+
 void MenuCall(FuzzedDataProvider& in, Counts& expected) {
   switch (in.ConsumeIntegralInRange(0, 6)) {
-    case 0: {
-      const int parent = AnId(in);
-      const QStringList names = Names(in);
-      const QDBusMessage r = Send("/MenuBar", kMenu, "GetLayout", {parent, in.ConsumeIntegral<int>(), names});
-      const bool refuse = names.size() > kMostNamed;
-      Expect(refuse == Refused(r) && (refuse || r.type() == QDBusMessage::ReplyMessage), "GetLayout", r);
-      if (!refuse && parent == 0) ++expected.refreshes;
-      return;
-    }
-    case 1: {
-      const QList<int> ids = Ids(in);
-      const QStringList names = Names(in);
-      const QDBusMessage r = Send("/MenuBar", kMenu, "GetGroupProperties", {QVariant::fromValue(ids), names});
-      const bool refuse = ids.size() > kMostNamed || names.size() > kMostNamed;
-      Expect(refuse == Refused(r) && (refuse || r.type() == QDBusMessage::ReplyMessage), "GetGroupProperties", r);
-      if (refuse) return;
-      std::set<int> known;
-      for (int id : ids)
-        if (Published(id)) known.insert(id);
-      qsizetype answered = 0;
-      const auto list = r.arguments().value(0).value<QDBusArgument>();
-      list.beginArray();
-      while (!list.atEnd()) {
-        int id = 0;
-        QVariantMap properties;
-        list.beginStructure();
-        list >> id >> properties;
-        list.endStructure();
-        Expect(known.count(id) == 1, "GetGroupProperties: an id not asked for, or unknown", r);
-        ++answered;
-      }
-      list.endArray();
-      Expect(answered == static_cast<qsizetype>(known.size()), "GetGroupProperties: each item once", r);
-      return;
-    }
-    case 2: {
-      const int id = AnId(in);
-      const QString name = AName(in);
-      const QDBusMessage r = Send("/MenuBar", kMenu, "GetProperty", {id, name});
-      const QAction* a = Published(id);
-      if (!a)
-        Expect(r.errorName() == QLatin1String("com.canonical.dbusmenu.UnknownId"), "GetProperty: unknown id", r);
-      else if (!PropertyNames(a).count(name))
-        Expect(r.errorName() == QLatin1String("com.canonical.dbusmenu.UnknownProperty"), "GetProperty: unknown", r);
-      else
-        Expect(r.type() == QDBusMessage::ReplyMessage, "GetProperty: a property the item has", r);
-      return;
-    }
-    case 3: {
-      const int id = AnId(in);
-      const QString eventId = AnEventId(in);
-      const QDBusMessage r = Send("/MenuBar", kMenu, "Event",
-                                  {id, eventId, QVariant::fromValue(AVariant(in)), in.ConsumeIntegral<uint>()});
-      Expect(r.type() == QDBusMessage::ReplyMessage, "Event", r);
-      if (eventId == QLatin1String("clicked")) Clicked({id});
-      return;
-    }
-    case 4: {
-      QList<FuzzEvent> events;
-      const int total = ACount(in);
-      while (events.size() < total) {
-        const FuzzEvent e{AnId(in), AnEventId(in), AVariant(in), in.ConsumeIntegral<uint>()};
-        const int run = std::min<int>(total - static_cast<int>(events.size()), in.ConsumeIntegralInRange(1, 2000));
-        for (int i = 0; i < run; ++i) events.append(e);
-      }
-      const QDBusMessage r = Send("/MenuBar", kMenu, "EventGroup", {QVariant::fromValue(events)});
-      const bool refuse = events.size() > kMostNamed;
-      Expect(refuse == Refused(r) && (refuse || r.type() == QDBusMessage::ReplyMessage), "EventGroup", r);
-      if (refuse) return;
-      std::set<int> clicked, unknown;
-      for (const FuzzEvent& e : events) {
-        if (!Published(e.id)) unknown.insert(e.id);
-        else if (e.eventId == QLatin1String("clicked")) clicked.insert(e.id);
-      }
-      Clicked(clicked);
-      const auto told = qdbus_cast<QList<int>>(r.arguments().value(0));
-      Expect(std::set<int>(told.begin(), told.end()) == unknown && told.size() == static_cast<qsizetype>(unknown.size()),
-             "EventGroup: each unknown id once", r);
-      return;
-    }
+    case 0:
+      return CallLayout(in, expected);
+    case 1:
+      return CallGroupProperties(in);
+    case 2:
+      return CallProperty(in);
+    case 3:
+      return CallEvent(in);
+    case 4:
+      return CallEventGroup(in);
     case 5: {
       const int id = AnId(in);
-      const QDBusMessage r = Send("/MenuBar", kMenu, "AboutToShow", {id});
-      Expect(r.type() == QDBusMessage::ReplyMessage, "AboutToShow", r);
+      Expect(Send("/MenuBar", kMenu, "AboutToShow", {id}).type() == QDBusMessage::ReplyMessage, "AboutToShow", {});
       if (id == 0) ++expected.refreshes;
       return;
     }
-    default: {
-      const QList<int> ids = Ids(in);
-      std::set<int> unknown;
-      for (int id : ids)
-        if (id != 0 && !Published(id)) unknown.insert(id);
-      const QDBusMessage r = Send("/MenuBar", kMenu, "AboutToShowGroup", {QVariant::fromValue(ids)});
-      const bool refuse = ids.size() > kMostNamed;
-      Expect(refuse == Refused(r) && (refuse || r.type() == QDBusMessage::ReplyMessage), "AboutToShowGroup", r);
-      if (refuse) return;
-      if (ids.contains(0)) ++expected.refreshes;
-      const auto told = qdbus_cast<QList<int>>(r.arguments().value(1));
-      Expect(std::set<int>(told.begin(), told.end()) == unknown && told.size() == static_cast<qsizetype>(unknown.size()),
-             "AboutToShowGroup: each unknown id once", r);
-      return;
-    }
+    default:
+      return CallAboutToShowGroup(in, expected);
   }
 }
 
