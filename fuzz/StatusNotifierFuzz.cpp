@@ -20,7 +20,8 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <signal.h>
-#include <spawn.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,8 +32,6 @@
 #include <vector>
 
 #include "platform/shell/StatusNotifier.h"
-
-extern char** environ;
 
 // An event as a host sends it in EventGroup: (isvu).
 struct FuzzEvent {
@@ -68,21 +67,33 @@ const QString kItem = QStringLiteral("org.kde.StatusNotifierItem");
   std::abort();
 }
 
-// A bus of our own, ended with the process.
+// A bus of our own, ended with the process however it ends (a crash
+// included), and silent: it holds none of the fuzzer's output open.
 pid_t g_bus = 0;
 void StartBus() {
   int fds[2];
   if (pipe(fds) != 0) std::abort();
   const std::string printAddress = "--print-address=" + std::to_string(fds[1]);
-  char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>("--session"), const_cast<char*>("--nofork"),
-                  const_cast<char*>(printAddress.c_str()), nullptr};
-  if (posix_spawnp(&g_bus, "dbus-daemon", nullptr, nullptr, argv, environ) != 0) Fail("no dbus-daemon to start");
+  const pid_t parent = getpid();
+  g_bus = fork();
+  if (g_bus < 0) Fail("cannot start dbus-daemon");
+  if (g_bus == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(1);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    close(fds[0]);
+    execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", printAddress.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
   close(fds[1]);
   std::string address;
   char c;
   while (read(fds[0], &c, 1) == 1 && c != '\n') address += c;
   close(fds[0]);
-  if (address.empty()) Fail("dbus-daemon gave no address");
+  if (address.empty()) Fail("no dbus-daemon to start (dbus-daemon)");
   setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
   std::atexit([] { kill(g_bus, SIGTERM); });
 }
