@@ -8,8 +8,9 @@ set -euo pipefail
 build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
             libgtest-dev libgmock-dev googletest libbenchmark-dev librsvg2-bin
             fonts-liberation fonts-dejavu-core)
-# dpkg-buildpackage with the Build-Depends of debian/control.
-package_pkgs=(build-essential dpkg-dev debhelper git)
+# dpkg-buildpackage with the Build-Depends of debian/control (its tests
+# of the tray's bus interface run on a private bus: dbus-daemon).
+package_pkgs=(build-essential dpkg-dev debhelper git dbus-daemon)
 # Sanitizer and libFuzzer builds, the end-to-end suite under a virtual X
 # server (and a GTK desktop theme), with three notification areas (two
 # that embed icons, one StatusNotifier host) and on a headless Wayland
