@@ -8,11 +8,14 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QTest>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <tuple>
 #include <vector>
 
@@ -234,6 +237,47 @@ TEST_F(MenuCalls, LayoutIsTheMenu) {
   EXPECT_EQ(children, 5);
   EXPECT_EQ(Call("GetLayout", {0, -1, QStringList(5000, "label")}).errorName(),
             "org.freedesktop.DBus.Error.LimitsExceeded");
+}
+
+// A StatusNotifier watcher on the host's connection: silent (a hung panel:
+// it takes every call and answers none), or one that says it has a host.
+class WatcherObject : public QDBusVirtualObject {
+ public:
+  bool silent = true;
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage& call, const QDBusConnection& connection) override {
+    if (!silent) connection.send(call.createReply(QVariant::fromValue(QDBusVariant(true))));
+    return true;
+  }
+};
+
+// The watch never waits on the watcher but for its first moment, and takes
+// each answer (or the watcher's going) when it comes.
+TEST(Watch, ASilentWatcherHoldsAMomentOnly) {
+  TApplication app(TPlatformFlavour::Win32);
+  QDBusConnection host = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "watch-host");
+  ASSERT_TRUE(host.isConnected()) << "no session bus: run under dbus-run-session";
+  WatcherObject watcher;
+  ASSERT_TRUE(host.registerVirtualObject("/StatusNotifierWatcher", &watcher));
+  ASSERT_TRUE(host.registerService("org.kde.StatusNotifierWatcher"));
+
+  QElapsedTimer held;
+  held.start();
+  StatusNotifierWatch watch(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "watch-program"));
+  std::printf("  the watch held the thread %lld ms\n", static_cast<long long>(held.elapsed()));
+  EXPECT_LT(held.elapsed(), 1000) << "held by a watcher that does not answer";
+  EXPECT_EQ(watch.Current(), StatusNotifierWatch::Answer::Waiting);
+
+  const auto becomes = [&](StatusNotifierWatch::Answer answer) {
+    return QTest::qWaitFor([&] { return watch.Current() == answer; }, 5000);
+  };
+  ASSERT_TRUE(host.unregisterService("org.kde.StatusNotifierWatcher"));
+  EXPECT_TRUE(becomes(StatusNotifierWatch::Answer::NoHost)) << "the watcher gone";
+  watcher.silent = false;
+  ASSERT_TRUE(host.registerService("org.kde.StatusNotifierWatcher"));
+  EXPECT_TRUE(becomes(StatusNotifierWatch::Answer::Host)) << "a watcher with a host, come back";
+  QDBusConnection::disconnectFromBus("watch-program");
+  QDBusConnection::disconnectFromBus(host.name());
 }
 
 // On a bus whose messages are small (tray/tests/small-bus.conf): an answer
