@@ -9,6 +9,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 # The build's packages are debian/control's Build-Depends, read there by
 # apt-get build-dep (with build-essential); the build profile adds what
 # the benchmarks of the dev build link (the package is built without them).
+# Its tests of the tray's bus interface run on a private bus (dbus-daemon).
 build_profile=pkg.vondrel.bench
 # scripts/package.sh copies the tree with git for dpkg-buildpackage.
 package_pkgs=(git)

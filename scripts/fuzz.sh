@@ -7,7 +7,8 @@
 #       WORKERS processes each (default 3), inputs up to 4 MiB; the inputs
 #       that reach new code are merged into fuzz/corpus/<target>/
 # Environment: FUZZ_BUILD_DIR (default build/fuzz), FUZZ_KEEP=1 keeps the
-# work folder. A crash leaves its input in the work folder, is named on
+# work folder, FUZZ_TARGETS="a b" runs only those targets, FUZZ_JOBS the
+# build's jobs (default all processors). A crash leaves its input in the work folder, is named on
 # standard error, and makes the script exit non-zero.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit
@@ -23,7 +24,7 @@ else
   seconds=${1:-30}
 fi
 build=${FUZZ_BUILD_DIR:-${root}/build/fuzz}
-jobs=$(nproc)
+jobs=${FUZZ_JOBS:-$(nproc)}
 
 cmake --preset fuzz -B "${build}" >/dev/null || { echo "fuzz.sh: configure failed" >&2; exit 1; }
 cmake --build "${build}" -j"${jobs}" >/dev/null || { echo "fuzz.sh: build failed" >&2; exit 1; }
@@ -31,7 +32,7 @@ cmake --build "${build}" -j"${jobs}" >/dev/null || { echo "fuzz.sh: build failed
 work=$(mktemp -d /tmp/vondrel-fuzz.XXXXXX)
 if [[ ${FUZZ_KEEP:-0} != 1 ]]; then trap 'rm -rf "${work}"' EXIT; fi
 
-targets=(form help helpsource helpviewer)
+read -ra targets <<<"${FUZZ_TARGETS:-form help helpsource helpviewer statusnotifier}"
 failed=0
 report=()
 # One target's run: its work folder, its log, its exit status in a file.

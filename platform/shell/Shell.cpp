@@ -68,13 +68,24 @@ class TQtShell::MouseWatcher : public QObject {
   TQtShell* shell_;
 };
 
-TQtShell::TQtShell(std::function<bool()> available, std::function<bool()> statusNotifier)
-    : available_(std::move(available)), statusNotifier_(std::move(statusNotifier)) {
+TQtShell::TQtShell(std::function<bool()> available, std::function<bool()> statusNotifier,
+                   std::function<bool()> waiting)
+    : available_(std::move(available)), statusNotifier_(std::move(statusNotifier)), waiting_(std::move(waiting)) {
+  session_ = !available_ && !statusNotifier_ && !waiting_;
+  // The toolkit's own question waits on a StatusNotifier watcher if there is
+  // one: it is asked only once the watcher has answered, or where there is none.
   if (!available_) available_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-  if (!statusNotifier_) statusNotifier_ = StatusNotifierHostPresent;
+  if (!statusNotifier_)
+    statusNotifier_ = [] { return StatusNotifierWatch::Session().Current() == StatusNotifierWatch::Answer::Host; };
+  if (!waiting_) {
+    waiting_ = [session = session_] {
+      return session && StatusNotifierWatch::Session().Current() == StatusNotifierWatch::Answer::Waiting;
+    };
+  }
 }
 
 TQtShell::~TQtShell() {
+  QObject::disconnect(rechecks_);
   delete areaTimer_.data();
   if (watcher_ && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(watcher_);
   delete watcher_;
@@ -88,7 +99,7 @@ TQtShell::Entry* TQtShell::Lookup(const Key& key) {
   auto it = entries_.find(key);
   if (it == entries_.end()) return nullptr;
   // The application object takes its icons with it when it goes.
-  if (!it->second.icon && !it->second.item) {
+  if (!it->second.icon && !it->second.item && !it->second.waiting) {
     entries_.erase(it);
     return nullptr;
   }
@@ -105,13 +116,49 @@ void TQtShell::Apply(Entry& entry, const NOTIFYICONDATAA& data) {
     entry.notify = true;
     entry.callbackMessage = data.uCallbackMessage;
   }
+  // Kept for an icon shown later.
+  if (data.uFlags & NIF_ICON) entry.record.hIcon = data.hIcon;
+  if (data.uFlags & NIF_TIP) std::memcpy(entry.record.szTip, data.szTip, sizeof data.szTip);
+  entry.record.uFlags |= data.uFlags & (NIF_ICON | NIF_TIP);
   if (entry.item) {
     if (data.uFlags & NIF_ICON) entry.item->SetIcon(IconOf(data.hIcon));
     if (data.uFlags & NIF_TIP) entry.item->SetToolTip(TipOf(data));
-    return;
+  } else if (entry.icon) {
+    if (data.uFlags & NIF_ICON) entry.icon->setIcon(IconOf(data.hIcon));
+    if (data.uFlags & NIF_TIP) entry.icon->setToolTip(TipOf(data));
   }
-  if (data.uFlags & NIF_ICON) entry.icon->setIcon(IconOf(data.hIcon));
-  if (data.uFlags & NIF_TIP) entry.icon->setToolTip(TipOf(data));
+}
+
+TQtShell::Area TQtShell::AreaNow() {
+  if (session_ && !rechecks_) {
+    rechecks_ = QObject::connect(&StatusNotifierWatch::Session(), &StatusNotifierWatch::Changed,
+                                 &StatusNotifierWatch::Session(), [this] { Recheck(); });
+  }
+  if (statusNotifier_()) return Area::Item;
+  if (waiting_()) return Area::Waiting;
+  return available_() ? Area::Icon : Area::None;
+}
+
+bool TQtShell::Show(const Key& key, Entry& entry) {
+  switch (AreaNow()) {
+    case Area::Item:
+      if (!AddItem(key, entry)) return false;
+      break;
+    case Area::Icon:
+      AddIcon(key, entry);
+      break;
+    default:
+      return false;
+  }
+  entry.waiting = false;
+  Apply(entry, entry.record);
+  if (entry.icon) entry.icon->show();
+  return true;
+}
+
+void TQtShell::Recheck() {
+  for (auto& [key, entry] : entries_)
+    if (entry.waiting && !entry.icon && !entry.item) Show(key, entry);
 }
 
 void TQtShell::WatchArea() {
@@ -144,6 +191,15 @@ bool TQtShell::AddItem(const Key& key, Entry& entry) {
   callbacks.activate = [this, key](QPoint) { Post(key, WM_LBUTTONUP); };
   callbacks.contextMenu = [this, key](QPoint at) { RightClickNow(key, at, false); };
   callbacks.hostGone = [this, key] { Post(key, NIN_ICONLOST); };
+  // Off the bus for good: the icon waits for a notification area again.
+  callbacks.lost = [this, key] {
+    Entry* lostEntry = Lookup(key);
+    if (!lostEntry) return;
+    Post(key, NIN_ICONLOST);
+    if (lostEntry->item) lostEntry->item->deleteLater();
+    lostEntry->item = nullptr;
+    lostEntry->waiting = true;
+  };
   callbacks.menu = [this, key] {
     POINT at{};
     GetCursorPos(&at);
@@ -157,6 +213,14 @@ bool TQtShell::AddItem(const Key& key, Entry& entry) {
   item->setParent(QCoreApplication::instance());
   entry.item = item;
   return true;
+}
+
+void TQtShell::AddIcon(const Key& key, Entry& entry) {
+  entry.icon = new QSystemTrayIcon(QCoreApplication::instance());
+  WatchArea();
+  // No context menu here: the program opens its own on the right button.
+  QObject::connect(entry.icon, &QSystemTrayIcon::activated, entry.icon,
+                   [this, key](QSystemTrayIcon::ActivationReason reason) { Activated(key, reason); });
 }
 
 QMenu* TQtShell::RightClickNow(const Key& key, QPoint at, bool take) {
@@ -177,27 +241,25 @@ BOOL TQtShell::NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) {
   const Key key{data.hWnd, data.uID};
   switch (message) {
     case NIM_ADD: {
-      if (!QCoreApplication::instance() || !available_() || Lookup(key)) return FALSE;
+      if (!QCoreApplication::instance() || Lookup(key)) return FALSE;
+      const Area area = AreaNow();
+      if (area == Area::None) return FALSE;
       if (!watcher_) {
         watcher_ = new MouseWatcher(this);
         QCoreApplication::instance()->installEventFilter(watcher_);
       }
       Entry& entry = entries_[key];
-      if (statusNotifier_()) {
-        if (!AddItem(key, entry)) {
-          entries_.erase(key);
-          return FALSE;
-        }
-        Apply(entry, data);
+      entry.waiting = true;
+      Apply(entry, data);
+      // Not known yet: as an icon whose notification area went away, until one is.
+      if (area == Area::Waiting) {
+        Post(key, NIN_ICONLOST);
         return TRUE;
       }
-      entry.icon = new QSystemTrayIcon(QCoreApplication::instance());
-      WatchArea();
-      // No context menu here: the program opens its own on the right button.
-      QObject::connect(entry.icon, &QSystemTrayIcon::activated, entry.icon,
-                       [this, key](QSystemTrayIcon::ActivationReason reason) { Activated(key, reason); });
-      Apply(entry, data);
-      entry.icon->show();
+      if (!Show(key, entry)) {
+        entries_.erase(key);
+        return FALSE;
+      }
       return TRUE;
     }
     case NIM_MODIFY: {

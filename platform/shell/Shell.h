@@ -94,11 +94,19 @@ BOOL Shell_NotifyIconA(DWORD dwMessage, const NOTIFYICONDATAA* lpData);
 // once with the cursor where the host says it was clicked. A host that shows
 // the item's menu itself gets the popup menu the program opens on that
 // release, handed over instead of shown (HandPopupToShell).
+//
+// Whether the desktop has a notification area is never waited on: a
+// StatusNotifier watcher that has not answered yet gets the icon as one whose
+// notification area went away (the window goes to the task bar); it shows
+// where a host turns up (Recheck).
 class TQtShell : public TShell {
  public:
   // `available` tells whether the desktop has a notification area,
-  // `statusNotifier` whether it is a StatusNotifier host.
-  explicit TQtShell(std::function<bool()> available = {}, std::function<bool()> statusNotifier = {});
+  // `statusNotifier` whether it is a StatusNotifier host, `waiting` whether
+  // the desktop has not said yet. Left out, they are what the session says
+  // (StatusNotifierWatch), and a change of it is a Recheck.
+  explicit TQtShell(std::function<bool()> available = {}, std::function<bool()> statusNotifier = {},
+                    std::function<bool()> waiting = {});
   ~TQtShell() override;
   TQtShell(const TQtShell&) = delete;
   TQtShell& operator=(const TQtShell&) = delete;
@@ -107,6 +115,8 @@ class TQtShell : public TShell {
 
   // The icon shown for a key, or nullptr.
   QSystemTrayIcon* Find(HWND window, UINT id) const;
+  // The icons waiting for a notification area are shown where there is one now.
+  void Recheck();
 
  private:
   using Key = std::pair<HWND, UINT>;
@@ -116,6 +126,8 @@ class TQtShell : public TShell {
     UINT callbackMessage = 0;
     bool notify = false;  // NIF_MESSAGE given
     bool lost = false;    // its notification area went away
+    bool waiting = false;  // neither icon nor item yet: no notification area known
+    NOTIFYICONDATAA record{};  // the icon and tip as last given
     // The icon is in a window of ours: its buttons are read there.
     bool seenWindow = false;
     Qt::MouseButton pressed = Qt::NoButton;  // pressed over the icon, not yet released
@@ -128,6 +140,11 @@ class TQtShell : public TShell {
   void Apply(Entry& entry, const NOTIFYICONDATAA& data);
   void Activated(const Key& key, QSystemTrayIcon::ActivationReason reason);
   bool AddItem(const Key& key, Entry& entry);
+  void AddIcon(const Key& key, Entry& entry);
+  enum class Area { None, Waiting, Icon, Item };
+  Area AreaNow();
+  // Shows a waiting icon where the notification area is now; false if none.
+  bool Show(const Key& key, Entry& entry);
   // The program's answer to a right button release on the icon, now, with
   // the cursor at `at`; the popup menu it opened, taken, when `take`.
   QMenu* RightClickNow(const Key& key, QPoint at, bool take);
@@ -136,7 +153,9 @@ class TQtShell : public TShell {
   void WatchArea();
   void CheckArea();
 
-  std::function<bool()> available_, statusNotifier_;
+  std::function<bool()> available_, statusNotifier_, waiting_;
+  bool session_ = false;  // asks the session (StatusNotifierWatch)
+  QMetaObject::Connection rechecks_;
   std::map<Key, Entry> entries_;
   QPointer<QTimer> areaTimer_;
   MouseWatcher* watcher_ = nullptr;

@@ -8,17 +8,25 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QImage>
 #include <QMenu>
 #include <QtEndian>
+#include <set>
 
 namespace {
 const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 const QString kMenuPath = QStringLiteral("/MenuBar");
+const QString kUnknownId = QStringLiteral("com.canonical.dbusmenu.UnknownId");
+const QString kUnknownProperty = QStringLiteral("com.canonical.dbusmenu.UnknownProperty");
+// The most ids, property names or events one menu call may name: a host
+// names each item of a menu of a few items once or twice.
+constexpr qsizetype kMostNamed = 4096;
 }  // namespace
 
 // ----------------------------------------------------------- wire types
@@ -285,34 +293,52 @@ class DBusMenuAdaptor : public QDBusAbstractAdaptor {
   QStringList IconThemePath() const { return {}; }
 
  public slots:
-  uint GetLayout(int parentId, int, const QStringList& names, MenuLayout& layout) {
+  uint GetLayout(int parentId, int, const QStringList& names, const QDBusMessage& call, MenuLayout& layout) {
+    if (TooMany(call, names.size(), "property names")) return 0;
     // The root: the menu as the program opens it now.
     if (parentId == 0) item_->RefreshMenu();
     layout = Layout(parentId, names);
     return item_->revision_;
   }
-  MenuItemPropertiesList GetGroupProperties(const QList<int>& ids, const QStringList& names) {
+  MenuItemPropertiesList GetGroupProperties(const QList<int>& ids, const QStringList& names,
+                                            const QDBusMessage& call) {
     MenuItemPropertiesList out;
-    for (int id : ids)
-      if (const QAction* a = item_->ActionOf(id)) out.append({id, Only(PropertiesOf(a), names)});
+    if (TooMany(call, ids.size(), "ids") || TooMany(call, names.size(), "property names")) return out;
+    // Each item once, however often it is named.
+    std::vector<bool> done(item_->actions_.size() + 1);
+    for (int id : ids) {
+      const QAction* a = item_->ActionOf(id);
+      if (!a || done[id]) continue;
+      done[id] = true;
+      out.append({id, Only(PropertiesOf(a), names)});
+    }
     return out;
   }
-  QDBusVariant GetProperty(int id, const QString& name) {
+  QDBusVariant GetProperty(int id, const QString& name, const QDBusMessage& call) {
     const QAction* a = item_->ActionOf(id);
-    return QDBusVariant(a ? PropertiesOf(a).value(name) : QVariant(QString()));
+    if (!a) {
+      Refuse(call, kUnknownId, QStringLiteral("no menu item %1").arg(id));
+      return {};
+    }
+    const QVariantMap all = PropertiesOf(a);
+    if (!all.contains(name)) {
+      Refuse(call, kUnknownProperty, QStringLiteral("menu item %1 has no property \"%2\"").arg(id).arg(Cut(name)));
+      return {};
+    }
+    return QDBusVariant(all.value(name));
   }
-  void Event(int id, const QString& eventId, const QDBusVariant&, uint) {
-    if (eventId != QLatin1String("clicked")) return;
-    // After the reply, as a click on the item would come: the handler may end the program.
-    if (QAction* a = item_->ActionOf(id)) QMetaObject::invokeMethod(a, &QAction::trigger, Qt::QueuedConnection);
-  }
-  QList<int> EventGroup(const MenuEventList& events) {
+  void Event(int id, const QString& eventId, const QDBusVariant&, uint) { Click(id, eventId); }
+  QList<int> EventGroup(const MenuEventList& events, const QDBusMessage& call) {
     QList<int> unknown;
+    if (TooMany(call, events.size(), "events")) return unknown;
+    // An item is clicked at most once a call, an unknown id told once.
+    std::set<int> clicked, told;
     for (const MenuEvent& e : events) {
-      if (!item_->ActionOf(e.id))
-        unknown.append(e.id);
-      else
-        Event(e.id, e.eventId, e.data, e.timestamp);
+      if (!item_->ActionOf(e.id)) {
+        if (told.insert(e.id).second) unknown.append(e.id);
+      } else if (e.eventId != QLatin1String("clicked") || clicked.insert(e.id).second) {
+        Click(e.id, e.eventId);
+      }
     }
     return unknown;
   }
@@ -321,12 +347,19 @@ class DBusMenuAdaptor : public QDBusAbstractAdaptor {
     item_->RefreshMenu();
     return true;
   }
-  QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
+  QList<int> AboutToShowGroup(const QList<int>& ids, const QDBusMessage& call, QList<int>& idErrors) {
     QList<int> updated;
+    if (TooMany(call, ids.size(), "ids")) return updated;
+    // Only the root is refreshed, once, however often it is named.
+    std::set<int> seen;
     for (int id : ids) {
-      if (id != 0 && !item_->ActionOf(id)) idErrors.append(id);
-      else if (AboutToShow(id)) updated.append(id);
+      if (!seen.insert(id).second) continue;
+      if (id != 0 && !item_->ActionOf(id))
+        idErrors.append(id);
+      else if (id == 0)
+        updated.append(id);
     }
+    if (!updated.isEmpty()) item_->RefreshMenu();
     return updated;
   }
 
@@ -335,6 +368,26 @@ class DBusMenuAdaptor : public QDBusAbstractAdaptor {
   void ItemActivationRequested(int id, uint timestamp);
 
  private:
+  void Click(int id, const QString& eventId) {
+    if (eventId != QLatin1String("clicked")) return;
+    // After the reply, as a click on the item would come: the handler may end the program.
+    if (QAction* a = item_->ActionOf(id)) QMetaObject::invokeMethod(a, &QAction::trigger, Qt::QueuedConnection);
+  }
+  // Answers the call with an error instead of the slot's value.
+  void Refuse(const QDBusMessage& call, const QString& error, const QString& text) {
+    call.setDelayedReply(true);
+    item_->connection_.send(call.createErrorReply(error, text));
+  }
+  // A call naming far more than any menu has is refused whole.
+  bool TooMany(const QDBusMessage& call, qsizetype count, const char* what) {
+    if (count <= kMostNamed) return false;
+    Refuse(call, QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded"),
+           QStringLiteral("%1 %2 in one call; at most %3").arg(count).arg(QLatin1String(what)).arg(kMostNamed));
+    return true;
+  }
+  // A caller's text quoted back, cut short.
+  static QString Cut(const QString& text) { return text.size() <= 64 ? text : text.left(64) + QStringLiteral("..."); }
+
   MenuLayout Layout(int id, const QStringList& names) const {
     MenuLayout l;
     l.id = id;
@@ -353,15 +406,77 @@ class DBusMenuAdaptor : public QDBusAbstractAdaptor {
 
 // ---------------------------------------------------------------- item
 
-bool StatusNotifierHostPresent() {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kWatcher)) return false;
+namespace {
+// The peer did not answer in the time allowed.
+bool NoAnswer(const QDBusMessage& reply) {
+  return reply.type() == QDBusMessage::ErrorMessage &&
+         (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+          reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout"));
+}
+}  // namespace
+
+StatusNotifierWatch& StatusNotifierWatch::Session() {
+  static auto* watch = new StatusNotifierWatch(QDBusConnection::sessionBus());
+  return *watch;
+}
+
+StatusNotifierWatch::StatusNotifierWatch(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
+  if (!bus_.isConnected()) {
+    answer_ = Answer::NoHost;
+    return;
+  }
+  // A watcher that comes, goes or gains a host is asked again.
+  auto* names = new QDBusServiceWatcher(
+      kWatcher, bus_, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, this);
+  connect(names, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+    asking_ = false;
+    Ask();
+  });
+  connect(names, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+    ++question_;
+    asking_ = false;
+    Set(Answer::NoHost);
+  });
+  bus_.connect(QString(), kWatcherPath, kWatcher, QStringLiteral("StatusNotifierHostRegistered"), this,
+               SLOT(Ask()));
+  // The first question waits a moment, so the first minimize can dock at once.
   QDBusMessage ask = QDBusMessage::createMethodCall(kWatcher, kWatcherPath, "org.freedesktop.DBus.Properties", "Get");
   ask << kWatcher << QStringLiteral("IsStatusNotifierHostRegistered");
-  // A watcher that does not answer in a moment is as good as none.
-  const QDBusMessage reply = bus.call(ask, QDBus::Block, 1000);
-  return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-         reply.arguments().first().value<QDBusVariant>().variant().toBool();
+  const QDBusMessage reply = bus_.call(ask, QDBus::Block, 200);
+  if (NoAnswer(reply))
+    Ask();  // a slow or hung watcher: its answer is taken when it comes
+  else
+    Take(reply);
+}
+
+void StatusNotifierWatch::Ask() {
+  if (asking_ || !bus_.isConnected()) return;
+  asking_ = true;
+  const unsigned question = ++question_;
+  QDBusMessage ask = QDBusMessage::createMethodCall(kWatcher, kWatcherPath, "org.freedesktop.DBus.Properties", "Get");
+  ask << kWatcher << QStringLiteral("IsStatusNotifierHostRegistered");
+  auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(ask, 10000), this);
+  connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending, question] {
+    pending->deleteLater();
+    if (question != question_) return;
+    asking_ = false;
+    const QDBusMessage reply = pending->reply();
+    // No answer in time: still waiting; the next minimize or a new watcher asks again.
+    if (NoAnswer(reply)) return;
+    Take(reply);
+  });
+}
+
+void StatusNotifierWatch::Take(const QDBusMessage& reply) {
+  const bool host = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+                    reply.arguments().first().value<QDBusVariant>().variant().toBool();
+  Set(host ? Answer::Host : Answer::NoHost);
+}
+
+void StatusNotifierWatch::Set(Answer answer) {
+  if (answer == answer_) return;
+  answer_ = answer;
+  emit Changed();
 }
 
 namespace {
@@ -389,6 +504,15 @@ StatusNotifierItem::StatusNotifierItem(Callbacks callbacks)
   connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
     if (callbacks_.hostGone) callbacks_.hostGone();
   });
+  // A watcher that drops the item while it stays on the bus is a host gone too.
+  connection_.connect(QString(), kWatcherPath, kWatcher, QStringLiteral("StatusNotifierItemUnregistered"), this,
+                      SLOT(Unregistered(QString)));
+  // A connection the bus closed (a message it would not take) leaves no item
+  // anywhere; the owner is told, as for a host gone.
+  connectionCheck_ = new QTimer(this);
+  connectionCheck_->setInterval(1000);
+  connect(connectionCheck_, &QTimer::timeout, this, &StatusNotifierItem::CheckConnection);
+  connectionCheck_->start();
   registered_ = true;
   Register();
 }
@@ -404,7 +528,23 @@ StatusNotifierItem::~StatusNotifierItem() {
 void StatusNotifierItem::Register() {
   QDBusMessage call = QDBusMessage::createMethodCall(kWatcher, kWatcherPath, kWatcher, "RegisterStatusNotifierItem");
   call << connection_.baseService();
-  connection_.asyncCall(call);  // never waits on the host
+  // Never waits on the host; one that refuses or does not answer shows no icon.
+  auto* pending = new QDBusPendingCallWatcher(connection_.asyncCall(call, 5000), this);
+  connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending] {
+    pending->deleteLater();
+    if (pending->isError() && callbacks_.hostGone) callbacks_.hostGone();
+  });
+}
+
+void StatusNotifierItem::Unregistered(const QString& entry) {
+  const QString name = connection_.baseService();
+  if ((entry == name || entry.startsWith(name + '/')) && callbacks_.hostGone) callbacks_.hostGone();
+}
+
+void StatusNotifierItem::CheckConnection() {
+  if (connection_.isConnected()) return;
+  connectionCheck_->stop();
+  if (callbacks_.lost) callbacks_.lost();
 }
 
 void StatusNotifierItem::SetIcon(const QIcon& icon) {

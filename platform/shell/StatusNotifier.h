@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QTimer>
 #include <QDBusConnection>
 #include <functional>
 #include <vector>
@@ -19,8 +20,36 @@
 class QAction;
 class QMenu;
 
-// Whether the session has a StatusNotifier host to show icons.
-bool StatusNotifierHostPresent();
+// Whether the session has a StatusNotifier host to show icons, as the
+// watcher last said. It is asked without waiting on it (but for a moment
+// the first time), so a watcher that hangs cannot hold the program: until
+// it answers, the answer is `Waiting`.
+class StatusNotifierWatch : public QObject {
+  Q_OBJECT
+ public:
+  enum class Answer { Waiting, NoHost, Host };
+  // Starts asking the watcher on `bus`.
+  explicit StatusNotifierWatch(QDBusConnection bus, QObject* parent = nullptr);
+  // The one for the session bus, asking from its first use.
+  static StatusNotifierWatch& Session();
+  Answer Current() const { return answer_; }
+
+ public slots:
+  // Asks again, unless a question is still out.
+  void Ask();
+
+ signals:
+  void Changed();
+
+ private:
+  void Take(const QDBusMessage& reply);
+  void Set(Answer answer);
+
+  QDBusConnection bus_;
+  Answer answer_ = Answer::Waiting;
+  bool asking_ = false;
+  unsigned question_ = 0;  // the latest; older answers are stale
+};
 
 class StatusNotifierItem : public QObject {
   Q_OBJECT
@@ -30,7 +59,9 @@ class StatusNotifierItem : public QObject {
     std::function<void(QPoint)> contextMenu;  // open the menu at this place
     // The menu to publish, when the host is about to show it; null for none.
     std::function<QMenu*()> menu;
-    std::function<void()> hostGone;  // the tray left the bus (the item stays for the next)
+    // The tray left the bus or would not show the item (which stays for the next).
+    std::function<void()> hostGone;
+    std::function<void()> lost;  // the item's bus connection closed: it is gone for good
   };
   explicit StatusNotifierItem(Callbacks callbacks);
   ~StatusNotifierItem() override;
@@ -49,10 +80,14 @@ class StatusNotifierItem : public QObject {
   void NewIcon();
   void NewToolTip();
 
+ private slots:
+  void Unregistered(const QString& entry);
+
  private:
   friend class StatusNotifierItemAdaptor;
   friend class DBusMenuAdaptor;
   void Register();
+  void CheckConnection();
   // The menu as items numbered from 1 in the order shown; 0 is the root.
   void RefreshMenu();
   QAction* ActionOf(int id) const;
@@ -60,6 +95,7 @@ class StatusNotifierItem : public QObject {
   Callbacks callbacks_;
   QDBusConnection connection_;
   QObject menuObject_;
+  QTimer* connectionCheck_ = nullptr;
   bool registered_ = false;
   QIcon icon_;
   QString toolTip_;

@@ -1553,8 +1553,113 @@ def test_sni_host_going_away_brings_the_window_to_the_task_bar(ctx):
     assert app.wait_exit() == 0
 
 
+def test_sni_request_out_of_all_proportion_is_refused(ctx):
+    """A million ids in one GetGroupProperties (a 4 MB call) is refused with an error:
+    the item stays with the host, its connection with it, and the window comes back
+    from it."""
+    from gi.repository import Gio, GLib
+    app = ctx.start(tray=True)
+    items = sni_minimize(app)
+    path, menu = sni_menu(items[0])
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    request = GLib.Variant("(aias)", ([menu[0][0]] * 1000000, []))
+    before = resident_mb(app)
+    started = time.monotonic()
+    try:
+        bus.call_sync(items[0].split("/", 1)[0], path, "com.canonical.dbusmenu", "GetGroupProperties",
+                      request, None, Gio.DBusCallFlags.NONE, 30000, None)
+        answer = "a reply"
+    except GLib.Error as e:
+        answer = e.message
+    after = resident_mb(app)
+    print(f"  a million ids: {answer[:80]!r} after {time.monotonic() - started:.2f}s; "
+          f"resident memory {before} -> {after} MB")
+    assert "LimitsExceeded" in answer, f"the call is refused with an error, not {answer!r}"
+    assert after - before < 64, f"the program grew from {before} to {after} MB"
+    assert app.d.sni_items() == items, "the item still with the host"
+    sni_call(items[0], "org.kde.StatusNotifierItem", "Activate", "(ii)", (0, 0))
+    wait_until(lambda: app.d.is_viewable(app.wid) and not app.d.sni_items(), what="the item to restore the window")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+def resident_mb(app):
+    with open(f"/proc/{app.proc.pid}/status") as f:
+        return next(int(line.split()[1]) // 1024 for line in f if line.startswith("VmRSS:"))
+
+
+def start_silent_watcher(desk, mode):
+    """A StatusNotifier watcher that owns its name and answers nothing (mode "all")
+    or all but the items' registrations ("register"), in place of the host."""
+    desk.stop_tray()
+    desk._spawn("silent-watcher", [shutil.which("python3", path="/usr/bin") or "python3",
+                                   os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni_host.py"),
+                                   f"--silent={mode}"])
+    wait_until(lambda: desk.bus_name_owned("org.kde.StatusNotifierWatcher"), what="the silent watcher on the bus")
+
+
+def stop_silent_watcher(desk):
+    dk._stop_group(desk.procs.pop("silent-watcher", None))
+    wait_until(lambda: not desk.bus_name_owned("org.kde.StatusNotifierWatcher"), what="the silent watcher to go")
+
+
+def in_the_task_bar(app):
+    return app.d.wm_state(app.wid) == "Iconic" or app.d.is_viewable(app.wid)
+
+
+def test_sni_silent_watcher_holds_nothing(ctx):
+    """A hung panel (a watcher that never answers): the minimize puts the window in the
+    task bar at once, the program answering all the while; once a host turns up the
+    item docks there and restores the window."""
+    app = ctx.start(tray=False)
+    start_silent_watcher(ctx.desk, "all")
+    try:
+        started = time.monotonic()
+        app.d.xdotool("windowminimize", app.wid)
+        wait_until(lambda: not app.d.is_viewable(app.wid), what="the window to leave the screen")
+        wait_until(lambda: in_the_task_bar(app), timeout=20, what="the window in the task bar")
+        dice = app.dice()  # through the accessibility bus: only a program that is not held answers
+        took = time.monotonic() - started
+        print(f"  minimize with a silent watcher: in the task bar and answering after {took:.2f}s")
+        assert dice == ["X"] * 10 and took < 10, f"held {took:.1f}s by a watcher that does not answer"
+    finally:
+        stop_silent_watcher(ctx.desk)
+    ctx.desk.start_tray()
+    items = wait_until(lambda: app.d.sni_items(), what="the item with the host that turned up")
+    sni_call(items[0], "org.kde.StatusNotifierItem", "Activate", "(ii)", (0, 0))
+    wait_until(lambda: app.d.is_viewable(app.wid) and not app.d.sni_items(), what="the item to restore the window")
+    app.wait_settled(app.wid)
+    app.shot("restored-by-the-host-that-turned-up")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+def test_sni_registration_never_answered_brings_the_window_to_the_task_bar(ctx):
+    """A watcher that says it has a host but never takes the item: the window does not
+    stay withdrawn with no icon anywhere; it comes back to the task bar."""
+    app = ctx.start(tray=False)
+    start_silent_watcher(ctx.desk, "register")
+    try:
+        started = time.monotonic()
+        app.d.xdotool("windowminimize", app.wid)
+        # Withdrawn while the watcher is given its time to take the item, then back.
+        wait_until(lambda: app.d.wm_state(app.wid) in (None, "Withdrawn"), what="the window to leave the task bar")
+        wait_until(lambda: app.d.wm_state(app.wid) == "Iconic", timeout=20,
+                   what="the window back in the task bar when the watcher did not take the item")
+        print(f"  registration never answered: in the task bar after {time.monotonic() - started:.2f}s")
+        app.shot("in-the-task-bar")
+        app.d.xdotool("windowactivate", app.wid, check=False)
+        wait_until(lambda: app.d.is_viewable(app.wid), what="the window restored from the task bar")
+    finally:
+        stop_silent_watcher(ctx.desk)
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
 SNI_TESTS = [test_sni_minimize_docks_and_a_click_restores, test_sni_menu_published_over_dbusmenu,
-             test_sni_menu_opens_where_the_host_says, test_sni_host_going_away_brings_the_window_to_the_task_bar]
+             test_sni_menu_opens_where_the_host_says, test_sni_host_going_away_brings_the_window_to_the_task_bar,
+             test_sni_request_out_of_all_proportion_is_refused, test_sni_silent_watcher_holds_nothing,
+             test_sni_registration_never_answered_brings_the_window_to_the_task_bar]
 
 
 # ------------------------------------------------------------------ Wayland

@@ -6,6 +6,10 @@ present, keeps the list of registered items and drops an item when its
 owner leaves the bus, as the trays of Xfce, KDE and sway do. The tests then
 talk to the items themselves, the way a host does on a click: Activate,
 ContextMenu with a place, or the item's menu over DBusMenu.
+
+A hung panel, for the tests of one: with --silent it owns the name and
+answers nothing; with --silent=register it answers all but the items'
+registrations.
 """
 
 import sys
@@ -61,7 +65,18 @@ def main():
                              GLib.Variant("(s)", (entry,)))
             print(f"unregistered {entry}", flush=True)
 
+    silent = next((a.split("=", 1)[1] if "=" in a else "all" for a in sys.argv[1:] if a.startswith("--silent")), None)
+
+    def swallow(conn, msg, incoming):
+        # Calls that are dropped here are never answered: the caller waits its whole timeout.
+        if incoming and msg.get_message_type() == Gio.DBusMessageType.METHOD_CALL:
+            if silent == "all" or msg.get_member() == "RegisterStatusNotifierItem":
+                return None
+        return msg
+
     def on_bus(conn, name):
+        if silent:
+            conn.add_filter(swallow)
         conn.register_object("/StatusNotifierWatcher", node.interfaces[0], on_call, on_get, None)
         conn.signal_subscribe("org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
                               "/org/freedesktop/DBus", None, Gio.DBusSignalFlags.NONE, on_owner_changed)

@@ -211,4 +211,32 @@ TEST(QtShellAreaGone, IsToldOnceEachTimeAndTheIconStays) {
   EXPECT_THAT(window.received, ElementsAre(lost, lost)) << "a second going is told again";
   EXPECT_EQ(shell.NotifyIcon(NIM_DELETE, Record(window.handle, 4, 0, 0, "")), TRUE);
 }
+
+// A desktop that has not said yet whether it has a notification area (a
+// StatusNotifier watcher slow to answer): the icon is taken as one whose area
+// went away, its window told at once, and shows, as last given, once the
+// desktop has said.
+TEST(QtShellWaiting, TheIconIsLostUntilTheDesktopSays) {
+  TApplication app(TPlatformFlavour::Win32);
+  bool waiting = true;
+  TQtShell shell{[] { return true; }, [] { return false; }, [&waiting] { return waiting; }};
+  Window window;
+  ASSERT_EQ(shell.NotifyIcon(NIM_ADD, Record(window.handle, 6, NIF_MESSAGE | NIF_TIP, 0, "Tip")), TRUE);
+  ASSERT_EQ(shell.NotifyIcon(NIM_ADD, Record(window.handle, 7, NIF_MESSAGE, 0, "")), TRUE);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_THAT(window.received, ElementsAre(std::tuple<UINT, WPARAM, LPARAM>{WM_USER + 5, 6, NIN_ICONLOST},
+                                           std::tuple<UINT, WPARAM, LPARAM>{WM_USER + 5, 7, NIN_ICONLOST}));
+  EXPECT_EQ(shell.Find(window.handle, 6), nullptr);
+  EXPECT_EQ(shell.NotifyIcon(NIM_MODIFY, Record(window.handle, 6, NIF_TIP, 0, "Later")), TRUE);
+  EXPECT_EQ(shell.NotifyIcon(NIM_DELETE, Record(window.handle, 7, 0, 0, "")), TRUE) << "deleted while waiting";
+  shell.Recheck();
+  EXPECT_EQ(shell.Find(window.handle, 6), nullptr) << "still waiting";
+
+  waiting = false;
+  shell.Recheck();
+  ASSERT_NE(shell.Find(window.handle, 6), nullptr);
+  EXPECT_EQ(shell.Find(window.handle, 6)->toolTip(), "Later");
+  EXPECT_EQ(shell.Find(window.handle, 7), nullptr);
+  EXPECT_EQ(shell.NotifyIcon(NIM_DELETE, Record(window.handle, 6, 0, 0, "")), TRUE);
+}
 }  // namespace
