@@ -93,8 +93,8 @@ TEST_P(HelpFiles, OddsTopicHoldsTheThreeTables) {
 INSTANTIATE_TEST_SUITE_P(Editions, HelpFiles,
                          testing::Values(EditionCase{"ZAV32.HLP", true, "tray", "hideshow"},
                                          EditionCase{"ZAV16.HLP", false, "hideshow", "tray"}),
-                         [](const testing::TestParamInfo<EditionCase>& info) {
-                           return std::string(info.param.file).substr(0, 5);
+                         [](const testing::TestParamInfo<EditionCase>& c) {
+                           return std::string(c.param.file).substr(0, 5);
                          });
 
 }  // namespace
