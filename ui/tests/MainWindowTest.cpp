@@ -10,7 +10,7 @@
 
 #include <QImageReader>
 
-#include "Fixture.h"
+#include "tests/support/Fixture.h"
 #include "engine/Clock.h"
 
 namespace {
