@@ -68,8 +68,9 @@ class TQtShell::MouseWatcher : public QObject {
   TQtShell* shell_;
 };
 
-TQtShell::TQtShell(std::function<bool()> available, std::function<bool()> statusNotifier)
-    : available_(std::move(available)), statusNotifier_(std::move(statusNotifier)) {
+TQtShell::TQtShell(std::function<bool()> available, std::function<bool()> statusNotifier,
+                   std::chrono::milliseconds areaPoll)
+    : available_(std::move(available)), statusNotifier_(std::move(statusNotifier)), areaPoll_(areaPoll) {
   if (!available_) available_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   if (!statusNotifier_) statusNotifier_ = StatusNotifierHostPresent;
 }
@@ -117,7 +118,7 @@ void TQtShell::Apply(Entry& entry, const NOTIFYICONDATAA& data) {
 void TQtShell::WatchArea() {
   if (areaTimer_) return;
   areaTimer_ = new QTimer(QCoreApplication::instance());
-  areaTimer_->setInterval(500);
+  areaTimer_->setInterval(areaPoll_);
   QObject::connect(areaTimer_, &QTimer::timeout, areaTimer_, [this] { CheckArea(); });
   areaTimer_->start();
 }

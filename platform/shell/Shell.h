@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QSystemTrayIcon>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -97,8 +98,10 @@ BOOL Shell_NotifyIconA(DWORD dwMessage, const NOTIFYICONDATAA* lpData);
 class TQtShell : public TShell {
  public:
   // `available` tells whether the desktop has a notification area,
-  // `statusNotifier` whether it is a StatusNotifier host.
-  explicit TQtShell(std::function<bool()> available = {}, std::function<bool()> statusNotifier = {});
+  // `statusNotifier` whether it is a StatusNotifier host; while icons are
+  // shown, the area is asked every `areaPoll` whether it is still there.
+  explicit TQtShell(std::function<bool()> available = {}, std::function<bool()> statusNotifier = {},
+                    std::chrono::milliseconds areaPoll = std::chrono::milliseconds(500));
   ~TQtShell() override;
   TQtShell(const TQtShell&) = delete;
   TQtShell& operator=(const TQtShell&) = delete;
@@ -137,6 +140,7 @@ class TQtShell : public TShell {
   void CheckArea();
 
   std::function<bool()> available_, statusNotifier_;
+  std::chrono::milliseconds areaPoll_;
   std::map<Key, Entry> entries_;
   QPointer<QTimer> areaTimer_;
   MouseWatcher* watcher_ = nullptr;

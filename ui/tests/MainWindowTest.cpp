@@ -253,7 +253,10 @@ TEST_F(MainWindow, AHeldArrowRunsTheSettingToItsBoundAndStaysThere) {
   // the wait's answer is checked here instead.
   EXPECT_TRUE(QTest::qWaitFor([] { return engine::Difficulty == 10; }, 5000))
       << "the difficulty stopped at " << engine::Difficulty;
-  QTest::qWait(300);
+  // Held on through three more repeats of the arrow.
+  int repeats = 0;
+  QObject::connect(up, &QAbstractButton::clicked, up, [&repeats] { ++repeats; });
+  EXPECT_TRUE(QTest::qWaitFor([&repeats] { return repeats >= 3; }, 5000)) << repeats << " repeats";
   QTest::mouseRelease(up, Qt::LeftButton);
   EXPECT_EQ(engine::Difficulty, 10);
   EXPECT_EQ(form->lblDiff->Caption(), "10");
@@ -326,10 +329,13 @@ TEST_F(MainWindow, EveryWayOfClosingAsksTheHelpEngineToQuitOnce) {
     help.calls.clear();
     QTimer::singleShot(0, [this, &way] { way.close(form); });
     bool stuck = false;
-    QTimer::singleShot(5000, [&stuck] {
+    QTimer guard;
+    guard.setSingleShot(true);
+    guard.callOnTimeout([&stuck] {
       stuck = true;
       QCoreApplication::exit(3);
     });
+    guard.start(5000);
     Application->Run();
     ASSERT_FALSE(stuck) << "the program did not end";
     ASSERT_EQ(help.calls.size(), 1u);
@@ -351,11 +357,19 @@ TEST_F(MainWindow, ARefusedCloseChangesNothingAndTheNextOneAsksAgain) {
   for (const CloseWay& way : kCloseWays) {
     SCOPED_TRACE(way.name);
     help.calls.clear();
-    // Inside the running loop; the test ends the loop itself when the
-    // refusal has had time to show.
+    // Inside the running loop; the test ends the loop itself once the
+    // refused quit has been answered and what it set off has run.
+    help.onCall = [](const RecordingHelp::Call& call) {
+      if (call.command == HELP_QUIT) QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    };
     QTimer::singleShot(0, [this, &way] { way.close(form); });
-    QTimer::singleShot(300, [] { QCoreApplication::exit(0); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    guard.callOnTimeout([] { QCoreApplication::exit(3); });
+    guard.start(5000);
     Application->Run();
+    help.onCall = nullptr;
+    ASSERT_TRUE(guard.isActive()) << "the help engine was never asked to quit";
     EXPECT_EQ(help.Count(HELP_QUIT), 1);
     EXPECT_FALSE(Application->Terminated());
     EXPECT_EQ(engine::NumDice, 2);
