@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/classlib/Application.h"
 #include "platform/classlib/Menus.h"
 #include "platform/components/FormBuilder.h"
 #include "platform/shell/Placement.h"
@@ -26,7 +25,7 @@ class FormWindow : public QWidget {
   // The window manager's close (close box, Alt+F4) is the form's Close; once
   // the program is ending, windows close without asking again.
   void closeEvent(QCloseEvent* event) override {
-    if (Application && Application->Terminated()) {
+    if (TFormHost* host = form_->Host(); host && host->Terminated()) {
       event->accept();
       return;
     }
@@ -100,8 +99,15 @@ bool TForm::Load(ReadError& error) {
   return true;
 }
 
-void ReportFormError(const ReadError& error) {
-  const std::string title = Application ? Application->Title() : std::string("vondrel");
+TFormHost* TForm::Host() const {
+  for (TComponent* c = Owner(); c; c = c->Owner())
+    if (auto* host = dynamic_cast<TFormHost*>(c)) return host;
+  return nullptr;
+}
+
+void ReportFormError(const TForm& form, const ReadError& error) {
+  const TFormHost* host = form.Host();
+  const std::string title = host ? host->Title() : std::string("vondrel");
   std::fprintf(stderr, "%s: a window cannot be built: %s\n", title.c_str(), error.Message().c_str());
 }
 
@@ -234,7 +240,8 @@ void TForm::DesignedSizeChanged() {
 void TForm::PlaceOnScreen() {
   if (position_ != TPosition::poScreenCenter) return;
   // A window not framed yet takes the main form's frame as its guess.
-  const QMargins guess = Application && Application->MainForm() ? FrameOf(Application->MainForm()->Window()) : QMargins();
+  const TFormHost* host = Host();
+  const QMargins guess = host && host->MainForm() ? FrameOf(host->MainForm()->Window()) : QMargins();
   CentreOnScreen(Window(), guess);
 }
 
@@ -289,8 +296,8 @@ void TForm::Close() {
   if (!CloseQuery()) return;
   if (inModal_) {
     SetModalResult(mrCancel);
-  } else if (Application && Application->MainForm() == this) {
-    Application->Terminate();
+  } else if (TFormHost* host = Host(); host && host->MainForm() == this) {
+    host->Terminate();
   } else {
     Hide();
   }
@@ -302,14 +309,15 @@ void TForm::WindowStateChanged(Qt::WindowStates old) {
   // a stale place.
   if ((Window()->windowState() ^ old) & Qt::WindowMaximized)
     QMetaObject::invokeMethod(Window(), [this] { UpdateWindowSize(false); }, Qt::QueuedConnection);
-  if (!Application || (Application->MainForm() != this && !inModal_)) return;
+  TFormHost* host = Host();
+  if (!host || (host->MainForm() != this && !inModal_)) return;
   const bool now = Window()->windowState() & Qt::WindowMinimized;
   const bool before = old & Qt::WindowMinimized;
   // Acted on from the event loop, once the window has finished changing:
   // the handlers may hide or show it again.
   // The window is the context: a call still queued when it goes is dropped.
-  if (now && !before) QMetaObject::invokeMethod(Window(), [] { Application->Minimize(); }, Qt::QueuedConnection);
-  if (!now && before) QMetaObject::invokeMethod(Window(), [] { Application->Restore(); }, Qt::QueuedConnection);
+  if (now && !before) QMetaObject::invokeMethod(Window(), [host] { host->Minimize(); }, Qt::QueuedConnection);
+  if (!now && before) QMetaObject::invokeMethod(Window(), [host] { host->Restore(); }, Qt::QueuedConnection);
 }
 
 void TForm::SetModalResult(TModalResult result) {
@@ -335,11 +343,11 @@ int TForm::ShowModal() {
   // window manager hands it on.
   const QPointer<QWidget> focusBefore = QApplication::focusWidget();
   const QPointer<QWidget> activeBefore = QApplication::activeWindow();
-  if (Application) Application->ModalShown(this, true);
+  if (TFormHost* host = Host()) host->ModalShown(this, true);
   Show();
   if (activeControl_) activeControl_->SetFocus();
   if (modalResult_ == mrNone) loop.exec();
-  if (Application) Application->ModalShown(this, false);
+  if (TFormHost* host = Host()) host->ModalShown(this, false);
   inModal_ = false;
   modalLoop_ = nullptr;
   Hide();
