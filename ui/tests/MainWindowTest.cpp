@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <csignal>
+#include <functional>
 
 #include <QImageReader>
 
@@ -297,6 +298,20 @@ TEST_F(MainWindow, ASmallerPoolShowsXBeyondItOnTheNextRoll) {
 // ---------------------------------------------------------------- closing
 
 namespace {
+#if VONDREL_EDITION == 32
+// Runs `then` from the event loop once `ready` holds; given up with `owner`.
+void WhenReady(QWidget* owner, std::function<bool()> ready, std::function<void()> then) {
+  auto* poll = new QTimer(owner);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, ready = std::move(ready), then = std::move(then)] {
+    if (!ready()) return;
+    poll->stop();
+    poll->deleteLater();
+    then();
+  });
+  poll->start(1);
+}
+#endif
+
 struct CloseWay {
   const char* name;
   void (*close)(TfrmZAV*);
@@ -313,7 +328,7 @@ const CloseWay kCloseWays[] = {
 #if VONDREL_EDITION == 32
     {"the tray menu's Exit", [](TfrmZAV* f) {
        f->Window()->showMinimized();
-       QTimer::singleShot(50, [f] { f->popExit->Action()->trigger(); });
+       WhenReady(f->Window(), [] { return Application->Minimized(); }, [f] { f->popExit->Action()->trigger(); });
      }},
 #endif
 };
