@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
 
   auto pick = [](const std::vector<Sample>& s, double Sample::*m) {
     std::vector<double> v;
-    for (const Sample& x : s) v.push_back(x.*m);
+    for (const Sample& sample : s) v.push_back(sample.*m);
     return Median(v);
   };
   const double ft = pick(flo, &Sample::ms), fm = pick(flo, &Sample::rssMiB);

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "Edition.h"
+#include "engine/Edition.h"
 
 namespace engine {
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (the 'fuzz' preset, clang) and runs each one
-# for a bounded time on a copy of its seed corpus, so the checkout stays
-# clean; then replays the seeds and saved crash inputs through CTest.
+# Builds the libFuzzer targets (the 'fuzz' preset, clang) and runs them side
+# by side, each for a bounded time on a copy of its seed corpus, so the
+# checkout stays clean; then replays the seeds and saved crash inputs
+# through CTest.
 #   fuzz.sh [seconds per target]           (default 30; the short run CI does)
 #   fuzz.sh --long MINUTES [WORKERS]       every target at once for MINUTES,
 #       WORKERS processes each (default 3), inputs up to 4 MiB; the inputs
@@ -58,12 +59,9 @@ for t in "${targets[@]}"; do
   [[ -x ${exe} ]] || continue
   mkdir -p "${work}/${t}/corpus" "${work}/${t}/artifacts"
   cp fuzz/corpus/${t}/* "${work}/${t}/corpus/"
-  if [[ ${long} == 1 ]]; then
-    run_target "${t}" "${exe}" &
-    pids+=($!)
-  else
-    run_target "${t}" "${exe}"
-  fi
+  # The targets run side by side, each on a processor of its own.
+  run_target "${t}" "${exe}" &
+  pids+=($!)
 done
 
 [[ ${#pids[@]} -gt 0 ]] && wait "${pids[@]}"

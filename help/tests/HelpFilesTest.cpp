@@ -232,8 +232,8 @@ TEST_P(HelpFiles, IndexFindsWhatPlayersTypeInTheirTopics) {
 INSTANTIATE_TEST_SUITE_P(Editions, HelpFiles,
                          testing::Values(EditionCase{"ZAV32.HLP", 32, true, "tray", "hideshow"},
                                          EditionCase{"ZAV16.HLP", 16, false, "hideshow", "tray"}),
-                         [](const testing::TestParamInfo<EditionCase>& info) {
-                           return std::string(info.param.file).substr(0, 5);
+                         [](const testing::TestParamInfo<EditionCase>& c) {
+                           return std::string(c.param.file).substr(0, 5);
                          });
 
 }  // namespace

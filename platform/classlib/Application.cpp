@@ -97,7 +97,7 @@ TApplication::~TApplication() {
 bool TApplication::AdoptForm(TForm* form) {
   ReadError error;
   if (!form->Load(error)) {
-    ReportFormError(error);
+    ReportFormError(*form, error);
     delete form;
     exitCode_ = 1;
     terminated_ = true;

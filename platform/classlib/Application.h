@@ -15,14 +15,14 @@ class QEvent;
 // The two class libraries the editions were built on differ in small ways.
 enum class TPlatformFlavour { Win16, Win32 };
 
-class TApplication : public TComponent, public TMessageTarget, public TMenuListener {
+class TApplication : public TComponent, public TMessageTarget, public TMenuListener, public TFormHost {
  public:
   explicit TApplication(TPlatformFlavour flavour);
   ~TApplication() override;
 
   TPlatformFlavour Flavour() const { return flavour_; }
 
-  const std::string& Title() const { return title_; }
+  const std::string& Title() const override { return title_; }
   void SetTitle(const std::string& title) { title_ = title; }
   const std::string& HelpFile() const { return helpFile_; }
   void SetHelpFile(const std::string& path) { helpFile_ = path; }
@@ -40,10 +40,10 @@ class TApplication : public TComponent, public TMessageTarget, public TMenuListe
   // The desktop session is ending: the main form's close query decides
   // whether it may; if it may, the program ends.
   bool QueryEndSession();
-  void Terminate();
-  bool Terminated() const { return terminated_; }
+  void Terminate() override;
+  bool Terminated() const override { return terminated_; }
   int ExitCode() const { return exitCode_; }
-  TForm* MainForm() const { return mainForm_; }
+  TForm* MainForm() const override { return mainForm_; }
 
   const std::string& Hint() const { return hint_; }
   void SetHint(const std::string& hint);
@@ -56,12 +56,12 @@ class TApplication : public TComponent, public TMessageTarget, public TMenuListe
 
   TNotifyEvent OnMinimize;
   TNotifyEvent OnRestore;
-  void Minimize();
-  void Restore();
+  void Minimize() override;
+  void Restore() override;
   bool Minimized() const { return minimized_; }
   // A form's modal run begins or ends; the open boxes go and come back with
   // the program.
-  void ModalShown(TForm* box, bool shown);
+  void ModalShown(TForm* box, bool shown) override;
 
   // The application window: the program's entry on the task bar. ShowWindow
   // with SW_HIDE takes the entry away, SW_SHOW puts it back.

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/classlib/Application.h"
 #include "platform/classlib/Menus.h"
 #include "platform/components/FormBuilder.h"
 #include "platform/shell/Placement.h"
@@ -26,7 +25,7 @@ class FormWindow : public QWidget {
   // The window manager's close (close box, Alt+F4) is the form's Close; once
   // the program is ending, windows close without asking again.
   void closeEvent(QCloseEvent* event) override {
-    if (Application && Application->Terminated()) {
+    if (TFormHost* host = form_->Host(); host && host->Terminated()) {
       event->accept();
       return;
     }
@@ -101,8 +100,15 @@ bool TForm::Load(ReadError& error) {
   return true;
 }
 
-void ReportFormError(const ReadError& error) {
-  const std::string title = Application ? Application->Title() : std::string("vondrel");
+TFormHost* TForm::Host() const {
+  for (TComponent* c = Owner(); c; c = c->Owner())
+    if (auto* host = dynamic_cast<TFormHost*>(c)) return host;
+  return nullptr;
+}
+
+void ReportFormError(const TForm& form, const ReadError& error) {
+  const TFormHost* host = form.Host();
+  const std::string title = host ? host->Title() : std::string("vondrel");
   std::fprintf(stderr, "%s: a window cannot be built: %s\n", title.c_str(), error.Message().c_str());
 }
 
@@ -282,7 +288,8 @@ void TForm::PlaceOnScreen() {
   // Centred on the monitor of the form it opens from: its owner, else the
   // main form; the main form itself on the primary monitor. A window not
   // framed yet takes the main form's frame as its guess.
-  TForm* main = Application ? Application->MainForm() : nullptr;
+  const TFormHost* host = Host();
+  TForm* main = host ? host->MainForm() : nullptr;
   TForm* from = dynamic_cast<TForm*>(Owner());
   if (!from && main != this) from = main;
   CentreOnScreen(Window(), from ? from->Window() : nullptr, main ? FrameOf(main->Window()) : QMargins());
@@ -339,8 +346,8 @@ void TForm::Close() {
   if (!CloseQuery()) return;
   if (inModal_) {
     SetModalResult(mrCancel);
-  } else if (Application && Application->MainForm() == this) {
-    Application->Terminate();
+  } else if (TFormHost* host = Host(); host && host->MainForm() == this) {
+    host->Terminate();
   } else {
     Hide();
   }
@@ -354,14 +361,15 @@ void TForm::WindowStateChanged(Qt::WindowStates old) {
     QMetaObject::invokeMethod(Window(), [this] { UpdateWindowSize(false); }, Qt::QueuedConnection);
     StripMaximizedByOthers(old);
   }
-  if (!Application || (Application->MainForm() != this && !inModal_)) return;
+  TFormHost* host = Host();
+  if (!host || (host->MainForm() != this && !inModal_)) return;
   const bool now = Window()->windowState() & Qt::WindowMinimized;
   const bool before = old & Qt::WindowMinimized;
   // Acted on from the event loop, once the window has finished changing:
   // the handlers may hide or show it again.
   // The window is the context: a call still queued when it goes is dropped.
-  if (now && !before) QMetaObject::invokeMethod(Window(), [] { Application->Minimize(); }, Qt::QueuedConnection);
-  if (!now && before) QMetaObject::invokeMethod(Window(), [] { Application->Restore(); }, Qt::QueuedConnection);
+  if (now && !before) QMetaObject::invokeMethod(Window(), [host] { host->Minimize(); }, Qt::QueuedConnection);
+  if (!now && before) QMetaObject::invokeMethod(Window(), [host] { host->Restore(); }, Qt::QueuedConnection);
 }
 
 // The strip maximized from its title bar fills the screen, folded; restored
@@ -403,11 +411,11 @@ int TForm::ShowModal() {
   // window manager hands it on.
   const QPointer<QWidget> focusBefore = QApplication::focusWidget();
   const QPointer<QWidget> activeBefore = QApplication::activeWindow();
-  if (Application) Application->ModalShown(this, true);
+  if (TFormHost* host = Host()) host->ModalShown(this, true);
   Show();
   if (activeControl_) activeControl_->SetFocus();
   if (modalResult_ == mrNone) loop.exec();
-  if (Application) Application->ModalShown(this, false);
+  if (TFormHost* host = Host()) host->ModalShown(this, false);
   inModal_ = false;
   modalLoop_ = nullptr;
   Hide();

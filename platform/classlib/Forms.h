@@ -14,6 +14,23 @@ class QEventLoop;
 class TMainMenu;
 class TPopupMenu;
 class FormWindow;
+class TForm;
+
+// The program a form belongs to: the first of the form's owners, going up,
+// that is one (the application object). The form tells it when the main
+// form closes, minimizes or comes back and when a box's modal run begins or
+// ends, and asks it for the main form and whether the program is ending.
+class TFormHost {
+ public:
+  virtual ~TFormHost() = default;
+  virtual const std::string& Title() const = 0;
+  virtual TForm* MainForm() const = 0;
+  virtual bool Terminated() const = 0;
+  virtual void Terminate() = 0;
+  virtual void Minimize() = 0;
+  virtual void Restore() = 0;
+  virtual void ModalShown(TForm* box, bool shown) = 0;
+};
 
 enum class TFormBorderStyle { bsSingle, bsDialog, bsSizeable };
 enum class TPosition { poDesigned, poScreenCenter };
@@ -84,6 +101,8 @@ class TForm : public TWinControl {
 
   // The class name a description of this form must give its root.
   virtual std::string ClassName() const = 0;
+  // The program the form belongs to, or nullptr.
+  TFormHost* Host() const;
 
  protected:
   // The compiled-in description of this form, e.g. ":/forms/Zav32.form";
@@ -130,8 +149,9 @@ class TForm : public TWinControl {
   QMenuBar* menuBar_ = nullptr;
 };
 
-// Reports a description that did not load on standard error.
-void ReportFormError(const ReadError& error);
+// Reports on standard error, under the program's title, that the
+// description of `form` did not load.
+void ReportFormError(const TForm& form, const ReadError& error);
 
 // Creates a secondary form from its description; on failure the reason is
 // reported on standard error and the answer is nullptr.
@@ -140,7 +160,7 @@ T* NewForm(TComponent* owner) {
   T* form = new T(owner);
   ReadError error;
   if (form->Load(error)) return form;
-  ReportFormError(error);
+  ReportFormError(*form, error);
   delete form;
   return nullptr;
 }

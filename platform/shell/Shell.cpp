@@ -69,8 +69,11 @@ class TQtShell::MouseWatcher : public QObject {
 };
 
 TQtShell::TQtShell(std::function<bool()> available, std::function<bool()> statusNotifier,
-                   std::function<bool()> waiting)
-    : available_(std::move(available)), statusNotifier_(std::move(statusNotifier)), waiting_(std::move(waiting)) {
+                   std::function<bool()> waiting, std::chrono::milliseconds areaPoll)
+    : available_(std::move(available)),
+      statusNotifier_(std::move(statusNotifier)),
+      waiting_(std::move(waiting)),
+      areaPoll_(areaPoll) {
   session_ = !available_ && !statusNotifier_ && !waiting_;
   // The toolkit's own question waits on a StatusNotifier watcher if there is
   // one: it is asked only once the watcher has answered, or where there is none.
@@ -164,7 +167,7 @@ void TQtShell::Recheck() {
 void TQtShell::WatchArea() {
   if (areaTimer_) return;
   areaTimer_ = new QTimer(QCoreApplication::instance());
-  areaTimer_->setInterval(500);
+  areaTimer_->setInterval(areaPoll_);
   QObject::connect(areaTimer_, &QTimer::timeout, areaTimer_, [this] { CheckArea(); });
   areaTimer_->start();
 }

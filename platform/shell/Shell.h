@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QSystemTrayIcon>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -104,9 +105,11 @@ class TQtShell : public TShell {
   // `available` tells whether the desktop has a notification area,
   // `statusNotifier` whether it is a StatusNotifier host, `waiting` whether
   // the desktop has not said yet. Left out, they are what the session says
-  // (StatusNotifierWatch), and a change of it is a Recheck.
+  // (StatusNotifierWatch), and a change of it is a Recheck. While icons are
+  // shown, the area is asked every `areaPoll` whether it is still there.
   explicit TQtShell(std::function<bool()> available = {}, std::function<bool()> statusNotifier = {},
-                    std::function<bool()> waiting = {});
+                    std::function<bool()> waiting = {},
+                    std::chrono::milliseconds areaPoll = std::chrono::milliseconds(500));
   ~TQtShell() override;
   TQtShell(const TQtShell&) = delete;
   TQtShell& operator=(const TQtShell&) = delete;
@@ -156,6 +159,7 @@ class TQtShell : public TShell {
   std::function<bool()> available_, statusNotifier_, waiting_;
   bool session_ = false;  // asks the session (StatusNotifierWatch)
   QMetaObject::Connection rechecks_;
+  std::chrono::milliseconds areaPoll_;
   std::map<Key, Entry> entries_;
   QPointer<QTimer> areaTimer_;
   MouseWatcher* watcher_ = nullptr;

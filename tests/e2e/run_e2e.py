@@ -1964,6 +1964,8 @@ def main():
     ap.add_argument("--exe", required=True)
     ap.add_argument("--shots", required=True, help="folder for the screenshots")
     ap.add_argument("--only", nargs="*", help="names of tests to run")
+    ap.add_argument("--part", default=None, metavar="I/N",
+                    help="run the I-th of N parts of the tests (every N-th from the I-th), for runs side by side")
     ap.add_argument("--screen", default=None, help="the virtual screen's size, WIDTHxHEIGHT (default 1024x768)")
     ap.add_argument("--env", action="append", default=[], metavar="NAME=VALUE",
                     help="set in the program's environment (a theme, a font resolution)")
@@ -2012,6 +2014,12 @@ def main():
     if unknown:
         print(f"error: no such tests: {', '.join(sorted(unknown))}")
         return 1
+    if args.part:
+        part, parts = (int(v) for v in args.part.split("/"))
+        if not 1 <= part <= parts:
+            print(f"error: --part {args.part}: I must be from 1 to N")
+            return 1
+        tests = tests[part - 1::parts]
     ed = Edition(args.edition)
     shutil.rmtree(args.shots, ignore_errors=True)  # no stale screenshots from an earlier run
     passed, failed = [], []

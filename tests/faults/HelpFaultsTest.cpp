@@ -154,9 +154,9 @@ TEST_P(HelpFileFault, ARepairedFileIsReadOnTheNextCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HelpFileFault, ::testing::ValuesIn(kBadFiles),
-                         [](const ::testing::TestParamInfo<BadFile>& info) {
+                         [](const ::testing::TestParamInfo<BadFile>& tested) {
                            std::string name;
-                           for (const char* c = info.param.what; *c; ++c)
+                           for (const char* c = tested.param.what; *c; ++c)
                              if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                            return name;
                          });

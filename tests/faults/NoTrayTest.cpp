@@ -14,7 +14,7 @@
 #include "platform/classlib/Menus.h"
 #include "platform/shell/Shell.h"
 #include "ui/Zav.h"
-#include "ui/tests/Fixture.h"  // RecordingHelp
+#include "tests/support/Fixture.h"  // RecordingHelp
 
 TEST(NoNotificationArea, MinimizingKeepsTheWindowOnTheTaskBarWithTheDefaultShell) {
   if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "this desktop has a notification area";

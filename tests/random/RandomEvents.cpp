@@ -30,11 +30,11 @@
 #include "platform/classlib/Menus.h"
 #include "ui/Zav.h"
 #include "ui/Zavcr.h"
-#include "ui/tests/Fixture.h"  // RecordingHelp, kHelpPath
+#include "tests/support/Fixture.h"  // RecordingHelp, kHelpPath
 
 #if VONDREL_EDITION == 32
 #include "platform/shell/Shell.h"
-#include "tray/tests/RecordingShell.h"
+#include "tests/support/RecordingShell.h"
 #endif
 
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/components/FormReader.h"
 #include "platform/classlib/Application.h"
 #include "tray/TaskIcon.h"
-#include "tray/tests/RecordingShell.h"
+#include "tests/support/RecordingShell.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <set>
 #include <string>
@@ -193,21 +194,36 @@ namespace {
 TEST(QtShellAreaGone, IsToldOnceEachTimeAndTheIconStays) {
   TApplication app(TPlatformFlavour::Win32);
   bool area = true;
-  TQtShell shell{[&area] { return area; }, [] { return false; }};
+  int asked = 0;
+  TQtShell shell{[&] {
+                   ++asked;
+                   return area;
+                 },
+                 [] { return false; }, {}, std::chrono::milliseconds(5)};
   Window window;
   ASSERT_EQ(shell.NotifyIcon(NIM_ADD, Record(window.handle, 4, NIF_MESSAGE, 0, "")), TRUE);
   const std::tuple<UINT, WPARAM, LPARAM> lost{WM_USER + 5, 4, NIN_ICONLOST};
+  // The shell asks the area `n` more times, and what it posted is delivered.
+  const auto polls = [&](int n) {
+    const int until = asked + n;
+    const bool asks = QTest::qWaitFor([&] { return asked >= until; }, 5000);
+    QCoreApplication::sendPostedEvents();
+    return asks;
+  };
+  const auto told = [&](std::size_t n) { return QTest::qWaitFor([&] { return window.received.size() >= n; }, 5000); };
 
-  QTest::qWait(700);
+  ASSERT_TRUE(polls(3));
   EXPECT_TRUE(window.received.empty()) << "nothing while the area is there";
   area = false;
-  QTest::qWait(1200);
+  ASSERT_TRUE(told(1));
+  ASSERT_TRUE(polls(3));
   EXPECT_THAT(window.received, ElementsAre(lost)) << "once, however long it stays away";
   EXPECT_NE(shell.Find(window.handle, 4), nullptr);
   area = true;
-  QTest::qWait(700);
+  ASSERT_TRUE(polls(2));
   area = false;
-  QTest::qWait(700);
+  ASSERT_TRUE(told(2));
+  ASSERT_TRUE(polls(3));
   EXPECT_THAT(window.received, ElementsAre(lost, lost)) << "a second going is told again";
   EXPECT_EQ(shell.NotifyIcon(NIM_DELETE, Record(window.handle, 4, 0, 0, "")), TRUE);
 }

@@ -9,7 +9,7 @@
 #include "platform/classlib/Application.h"
 #include "platform/classlib/ExtCtrls.h"
 #include "tray/TaskIcon.h"
-#include "tray/tests/RecordingShell.h"
+#include "tests/support/RecordingShell.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QToolTip>
 
-#include "Fixture.h"
+#include "tests/support/Fixture.h"
 #include "ui/Zavcr.h"
 
 namespace {

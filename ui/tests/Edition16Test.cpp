@@ -1,6 +1,6 @@
 // The 16-bit edition: Hide/Show folds the window down to its speed bar, and
 // the settings survive minimizing.
-#include "Fixture.h"
+#include "tests/support/Fixture.h"
 
 namespace {
 void ExpectUnfolded(TfrmZAV* f) {

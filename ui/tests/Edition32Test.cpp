@@ -3,9 +3,9 @@
 #include <QSystemTrayIcon>
 #include <algorithm>
 
-#include "Fixture.h"
+#include "tests/support/Fixture.h"
 #include "platform/shell/Shell.h"
-#include "tray/tests/RecordingShell.h"
+#include "tests/support/RecordingShell.h"
 
 namespace {
 class TrayWindow : public MainWindow {

@@ -5,7 +5,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 
-#include "Fixture.h"
+#include "tests/support/Fixture.h"
 #include "platform/classlib/Graphics.h"
 #include "ui/Zavcr.h"
 

@@ -7,10 +7,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <csignal>
+#include <functional>
 
 #include <QImageReader>
 
-#include "Fixture.h"
+#include "tests/support/Fixture.h"
 #include "engine/Clock.h"
 
 namespace {
@@ -253,7 +254,10 @@ TEST_F(MainWindow, AHeldArrowRunsTheSettingToItsBoundAndStaysThere) {
   // the wait's answer is checked here instead.
   EXPECT_TRUE(QTest::qWaitFor([] { return engine::Difficulty == 10; }, 5000))
       << "the difficulty stopped at " << engine::Difficulty;
-  QTest::qWait(300);
+  // Held on through three more repeats of the arrow.
+  int repeats = 0;
+  QObject::connect(up, &QAbstractButton::clicked, up, [&repeats] { ++repeats; });
+  EXPECT_TRUE(QTest::qWaitFor([&repeats] { return repeats >= 3; }, 5000)) << repeats << " repeats";
   QTest::mouseRelease(up, Qt::LeftButton);
   EXPECT_EQ(engine::Difficulty, 10);
   EXPECT_EQ(form->lblDiff->Caption(), "10");
@@ -294,6 +298,20 @@ TEST_F(MainWindow, ASmallerPoolShowsXBeyondItOnTheNextRoll) {
 // ---------------------------------------------------------------- closing
 
 namespace {
+#if VONDREL_EDITION == 32
+// Runs `then` from the event loop once `ready` holds; given up with `owner`.
+void WhenReady(QWidget* owner, std::function<bool()> ready, std::function<void()> then) {
+  auto* poll = new QTimer(owner);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, ready = std::move(ready), then = std::move(then)] {
+    if (!ready()) return;
+    poll->stop();
+    poll->deleteLater();
+    then();
+  });
+  poll->start(1);
+}
+#endif
+
 struct CloseWay {
   const char* name;
   void (*close)(TfrmZAV*);
@@ -310,7 +328,7 @@ const CloseWay kCloseWays[] = {
 #if VONDREL_EDITION == 32
     {"the tray menu's Exit", [](TfrmZAV* f) {
        f->Window()->showMinimized();
-       QTimer::singleShot(50, [f] { f->popExit->Action()->trigger(); });
+       WhenReady(f->Window(), [] { return Application->Minimized(); }, [f] { f->popExit->Action()->trigger(); });
      }},
 #endif
 };
@@ -326,10 +344,13 @@ TEST_F(MainWindow, EveryWayOfClosingAsksTheHelpEngineToQuitOnce) {
     help.calls.clear();
     QTimer::singleShot(0, [this, &way] { way.close(form); });
     bool stuck = false;
-    QTimer::singleShot(5000, [&stuck] {
+    QTimer guard;
+    guard.setSingleShot(true);
+    guard.callOnTimeout([&stuck] {
       stuck = true;
       QCoreApplication::exit(3);
     });
+    guard.start(5000);
     Application->Run();
     ASSERT_FALSE(stuck) << "the program did not end";
     ASSERT_EQ(help.calls.size(), 1u);
@@ -351,11 +372,19 @@ TEST_F(MainWindow, ARefusedCloseChangesNothingAndTheNextOneAsksAgain) {
   for (const CloseWay& way : kCloseWays) {
     SCOPED_TRACE(way.name);
     help.calls.clear();
-    // Inside the running loop; the test ends the loop itself when the
-    // refusal has had time to show.
+    // Inside the running loop; the test ends the loop itself once the
+    // refused quit has been answered and what it set off has run.
+    help.onCall = [](const RecordingHelp::Call& call) {
+      if (call.command == HELP_QUIT) QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    };
     QTimer::singleShot(0, [this, &way] { way.close(form); });
-    QTimer::singleShot(300, [] { QCoreApplication::exit(0); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    guard.callOnTimeout([] { QCoreApplication::exit(3); });
+    guard.start(5000);
     Application->Run();
+    help.onCall = nullptr;
+    ASSERT_TRUE(guard.isActive()) << "the help engine was never asked to quit";
     EXPECT_EQ(help.Count(HELP_QUIT), 1);
     EXPECT_FALSE(Application->Terminated());
     EXPECT_EQ(engine::NumDice, 2);

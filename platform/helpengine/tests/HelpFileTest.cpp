@@ -175,7 +175,7 @@ const BrokenCase kBroken[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Broken, HelpFileBroken, testing::ValuesIn(kBroken),
-                         [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<BrokenCase>& c) { return std::string(c.param.name); });
 
 // A short link to a long title shows the whole title each time: a small
 // file must not ask the viewer for more text than a paragraph or a topic

@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, HelpViewerCommand,
                                          CommandCase{"Window16", kHelp16, HELP_CONTEXT, 4, "window"},
                                          CommandCase{"TrayMenus32", kHelp32, HELP_CONTEXT, 3, "popup"},
                                          CommandCase{"HelpOnHelp", kHelp16, HELP_HELPONHELP, 0, "usinghelp"}),
-                         [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<CommandCase>& c) { return std::string(c.param.name); });
 
 TEST_F(HelpViewer, FinderOpensTheTopicsList) {
   ASSERT_TRUE(Send(HELP_FINDER));

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ class RecordingHelp : public THelpEngine {
     Call call{owner, file, command, data, {}};
     if (command == HELP_PARTIALKEY && data) call.keyword = reinterpret_cast<const char*>(data);
     calls.push_back(call);
+    if (onCall) onCall(call);
     return answer;
   }
   int Count(std::uint16_t command) const {
@@ -38,6 +40,7 @@ class RecordingHelp : public THelpEngine {
   }
   std::vector<Call> calls;
   bool answer = true;
+  std::function<void(const Call&)> onCall;  // after each call is recorded
 };
 
 inline constexpr const char* kHelpPath = "/opt/vondrel-test/help/ZAV.HLP";
