@@ -48,7 +48,7 @@ TEST_P(OutOfMemory, EndsWithOneLineAndStatusOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, OutOfMemory, ::testing::ValuesIn(kFailures),
-                         [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Failure>& c) { return std::string(c.param.name); });
 
 TEST(OutOfMemory, AnyOtherUncaughtExceptionStillAborts) {
   EXPECT_DEATH(
