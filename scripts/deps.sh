@@ -6,7 +6,7 @@
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
-            libgtest-dev libgmock-dev googletest libbenchmark-dev librsvg2-bin
+            libgtest-dev libgmock-dev googletest libbenchmark-dev librsvg2-bin libfontconfig-dev
             fonts-liberation fonts-dejavu-core)
 # dpkg-buildpackage with the Build-Depends of debian/control.
 package_pkgs=(build-essential dpkg-dev debhelper git)

@@ -4,9 +4,11 @@
 #include "engine/Edition.h"
 #include "platform/classlib/Application.h"
 #include "platform/shell/Display.h"
+#include "platform/shell/FontStart.h"
 #include "ui/Zav.h"
 
 int main(int argc, char** argv) {
+  StartFontConfiguration();
   const char* program = edition::k16 ? "vondrel16" : "vondrel32";
   WatchDisplay(program);
   // A desktop theme that draws through GTK loads GTK's accessibility bridge
