@@ -14,7 +14,6 @@
 
 #include "platform/classlib/Accessibility.h"
 #include "platform/classlib/Buttons.h"
-#include "platform/shell/FontStart.h"
 #include "platform/shell/Signals.h"
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/Spin.h"
@@ -122,8 +121,6 @@ TApplication::~TApplication() {
 }
 
 bool TApplication::AdoptForm(TForm* form) {
-  // Building the form measures its text.
-  AwaitFontConfiguration();
   ReadError error;
   if (!form->Load(error)) {
     ReportFormError(error);

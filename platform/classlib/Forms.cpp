@@ -14,6 +14,7 @@
 #include "platform/classlib/Application.h"
 #include "platform/classlib/Menus.h"
 #include "platform/components/FormBuilder.h"
+#include "platform/shell/FontStart.h"
 #include "platform/shell/Placement.h"
 
 // ------------------------------------------------------------- FormWindow
@@ -89,6 +90,8 @@ bool TForm::Load(ReadError& error) {
   TPublished table;
   Publish(table);
   const FormTarget target{*this, ClassName(), "TForm", table, info.path().toStdString()};
+  // Building measures the form's text.
+  AwaitFontConfiguration();
   loading_ = true;
   const bool built = BuildForm(target, description, source, error);
   loading_ = false;
