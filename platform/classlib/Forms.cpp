@@ -13,6 +13,7 @@
 
 #include "platform/classlib/Application.h"
 #include "platform/classlib/Menus.h"
+#include "platform/classlib/StdCtrls.h"
 #include "platform/components/FormBuilder.h"
 #include "platform/shell/FontStart.h"
 #include "platform/shell/Placement.h"
@@ -90,11 +91,13 @@ bool TForm::Load(ReadError& error) {
   TPublished table;
   Publish(table);
   const FormTarget target{*this, ClassName(), "TForm", table, info.path().toStdString()};
-  // Building measures the form's text.
-  AwaitFontConfiguration();
+  TLabel::HoldSizing();
   loading_ = true;
   const bool built = BuildForm(target, description, source, error);
   loading_ = false;
+  // From here on text is measured.
+  AwaitFontConfiguration();
+  TLabel::ReleaseSizing();
   if (!built) return false;
   ScaleToScreen();
   UpdateWindowSize();
