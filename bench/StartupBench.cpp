@@ -1,14 +1,15 @@
-// Start-up time and peak memory of our programs against two references: a
-// bare Qt window (the floor) and the same main window written in plain Qt
-// without our layer (the equivalent).
-//   bench_startup [--runs N] FLOOR EQUIVALENT PROGRAM...
+// Start-up time and peak memory of our programs against three references: a
+// bare Qt window (the floor), the same window with one label (the text
+// floor: what any window showing text pays for the font machinery) and the
+// same main window written in plain Qt without our layer (the equivalent).
+//   bench_startup [--runs N] FLOOR TEXTFLOOR EQUIVALENT PROGRAM...
 // Needs an X server (DISPLAY); a window manager may run. For each round it
-// starts each PROGRAM, the EQUIVALENT and the FLOOR, each time measuring
-// from fork to the first paint of the program's first mapped top-level
-// window, closes that window as the user would (WM_DELETE_WINDOW), and takes
-// the peak resident size from wait4. Medians over the rounds are compared
-// with the goals: time at most 1.25x the floor and 1.0x the equivalent,
-// memory at most the equivalent's.
+// starts each PROGRAM and each reference, each time measuring from fork to
+// the first paint of the program's first mapped top-level window, closes
+// that window as the user would (WM_DELETE_WINDOW), and takes the peak
+// resident size from wait4. Medians over the rounds are compared with the
+// goals: time at most 1.25x the floor, 1.0x the text floor and 1.0x the
+// equivalent, memory at most the equivalent's.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -33,6 +34,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr double kFloorTimeGoal = 1.25;      // x the floor
+constexpr double kTextFloorTimeGoal = 1.0;   // x the text floor
 constexpr double kEquivalentTimeGoal = 1.0;  // x the equivalent
 constexpr double kMemoryGoalMiB = 0;         // over the equivalent
 constexpr auto kWindowTimeout = std::chrono::seconds(20);
@@ -229,6 +231,45 @@ std::string Base(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// One program's runs: medians, and the fastest and slowest start.
+struct Figures {
+  std::string name;
+  double ms = 0, rssMiB = 0, fastest = 0, slowest = 0;
+};
+
+Figures Summarise(const std::string& name, const std::vector<Sample>& s) {
+  std::vector<double> ms, rss;
+  for (const Sample& x : s) {
+    ms.push_back(x.ms);
+    rss.push_back(x.rssMiB);
+  }
+  return {name, Median(ms), Median(rss), *std::min_element(ms.begin(), ms.end()),
+          *std::max_element(ms.begin(), ms.end())};
+}
+
+void Reference(const Figures& f) {
+  std::printf("%-10s time %7.1f ms (%.1f to %.1f), peak %7.1f MiB\n", f.name.c_str(), f.ms, f.fastest, f.slowest,
+              f.rssMiB);
+}
+
+void TimeGoal(const Figures& p, const Figures& ref, const char* what, double goal) {
+  const double ratio = p.ms / ref.ms;
+  std::printf("%-10s time %7.1f ms: ratio %.2fx %s (goal: at most %.2fx) %s\n", p.name.c_str(), p.ms, ratio, what,
+              goal, ratio <= goal ? "MET" : "MISSED");
+}
+
+void Report(const Figures& p, const Figures& floor, const Figures& text, const Figures& equi) {
+  std::printf("%-10s time %7.1f ms (%.1f to %.1f)\n", p.name.c_str(), p.ms, p.fastest, p.slowest);
+  TimeGoal(p, floor, "the floor", kFloorTimeGoal);
+  TimeGoal(p, text, "the text floor", kTextFloorTimeGoal);
+  TimeGoal(p, equi, "the equivalent", kEquivalentTimeGoal);
+  const double over = p.rssMiB - equi.rssMiB;
+  std::printf("%-10s peak %7.1f MiB: %+.1f MiB over the equivalent (goal: at most %+.0f MiB) %s; "
+              "%+.1f MiB over the text floor, %+.1f MiB over the floor\n",
+              p.name.c_str(), p.rssMiB, over, kMemoryGoalMiB, over <= kMemoryGoalMiB ? "MET" : "MISSED",
+              p.rssMiB - text.rssMiB, p.rssMiB - floor.rssMiB);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -238,12 +279,10 @@ int main(int argc, char** argv) {
     runs = std::atoi(args[1].c_str());
     args.erase(args.begin(), args.begin() + 2);
   }
-  if (args.size() < 3 || runs < 1) {
-    std::fprintf(stderr, "usage: bench_startup [--runs N] FLOOR EQUIVALENT PROGRAM...\n");
+  if (args.size() < 4 || runs < 1) {
+    std::fprintf(stderr, "usage: bench_startup [--runs N] FLOOR TEXTFLOOR EQUIVALENT PROGRAM...\n");
     return 2;
   }
-  const std::string floor = args[0], equivalent = args[1];
-  const std::vector<std::string> programs(args.begin() + 2, args.end());
 
   X x;
   // One unmeasured start of each, so every measured start finds the same
@@ -252,41 +291,23 @@ int main(int argc, char** argv) {
     if (!x.Measure(p)) return 1;
 
   // Taking turns, so drift in the machine's load hits all alike.
-  std::vector<std::vector<Sample>> prog(programs.size());
-  std::vector<Sample> equi, flo;
+  std::vector<std::vector<Sample>> samples(args.size());
   for (int r = 0; r < runs; ++r) {
-    for (size_t i = 0; i < programs.size(); ++i) {
-      auto p = x.Measure(programs[i]);
-      if (!p) return 1;
-      prog[i].push_back(*p);
+    for (size_t i = 0; i < args.size(); ++i) {
+      // The programs first, then the references, as each round has it.
+      const size_t k = (i + 3) % args.size();
+      auto s = x.Measure(args[k]);
+      if (!s) return 1;
+      samples[k].push_back(*s);
     }
-    auto e = x.Measure(equivalent);
-    auto f = x.Measure(floor);
-    if (!e || !f) return 1;
-    equi.push_back(*e);
-    flo.push_back(*f);
   }
 
-  auto pick = [](const std::vector<Sample>& s, double Sample::*m) {
-    std::vector<double> v;
-    for (const Sample& sample : s) v.push_back(sample.*m);
-    return Median(v);
-  };
-  const double ft = pick(flo, &Sample::ms), fm = pick(flo, &Sample::rssMiB);
-  const double et = pick(equi, &Sample::ms), em = pick(equi, &Sample::rssMiB);
-  std::printf("start-up, %d runs each, medians (fork to first paint; peak resident size)\n", runs);
-  std::printf("%-10s time %7.1f ms, peak %7.1f MiB\n", "floor", ft, fm);
-  std::printf("%-10s time %7.1f ms, peak %7.1f MiB\n", "equivalent", et, em);
-  for (size_t i = 0; i < programs.size(); ++i) {
-    const std::string base = Base(programs[i]);
-    const char* name = base.c_str();
-    const double pt = pick(prog[i], &Sample::ms), pm = pick(prog[i], &Sample::rssMiB);
-    std::printf("%-10s time %7.1f ms: ratio %.2fx the floor (goal: at most %.2fx) %s\n", name, pt, pt / ft,
-                kFloorTimeGoal, pt / ft <= kFloorTimeGoal ? "MET" : "MISSED");
-    std::printf("%-10s time %7.1f ms: ratio %.2fx the equivalent (goal: at most %.2fx) %s\n", name, pt, pt / et,
-                kEquivalentTimeGoal, pt / et <= kEquivalentTimeGoal ? "MET" : "MISSED");
-    std::printf("%-10s peak %7.1f MiB: %+.1f MiB over the equivalent (goal: at most %+.0f MiB) %s; %+.1f MiB over the floor\n",
-                name, pm, pm - em, kMemoryGoalMiB, pm - em <= kMemoryGoalMiB ? "MET" : "MISSED", pm - fm);
-  }
+  const char* names[] = {"floor", "textfloor", "equivalent"};
+  std::vector<Figures> f;
+  for (size_t i = 0; i < args.size(); ++i) f.push_back(Summarise(i < 3 ? names[i] : Base(args[i]), samples[i]));
+  std::printf("start-up, %d runs each, medians (fork to first paint, fastest to slowest; peak resident size)\n",
+              runs);
+  for (size_t i = 0; i < 3; ++i) Reference(f[i]);
+  for (size_t i = 3; i < f.size(); ++i) Report(f[i], f[0], f[1], f[2]);
   return 0;
 }

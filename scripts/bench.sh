@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the dev preset and runs every benchmark: the engine, a click on
 # Roll, the help viewer on the largest help files, and the programs'
-# start-up against a bare Qt window and against the same window in plain Qt
-# (under a private virtual X server). Each prints its figures and
+# start-up against a bare Qt window, the same window with one label (the text
+# floor) and the same window as ours in plain Qt (under a private virtual X
+# server). Each prints its figures and
 # MET/MISSED per goal.
 #   bench.sh [--runs N]     (start-up runs per program, default 15)
 set -uo pipefail
@@ -37,7 +38,7 @@ if [[ ! -x $b/bench_startup ]]; then
 elif xsession_start; then
   # The tray icon needs a notification area to dock into, as on a desktop.
   command -v trayer >/dev/null && xsession_tray
-  "$b/bench_startup" --runs "$runs" "$b/bench_floor" "$b/bench_plainqt" "${programs[@]}" | tee "$out/startup"
+  "$b/bench_startup" --runs "$runs" "$b/bench_floor" "$b/bench_textfloor" "$b/bench_plainqt" "${programs[@]}" | tee "$out/startup"
 else
   echo "no X server for the start-up bench" | tee "$out/startup"
 fi

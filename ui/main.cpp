@@ -4,13 +4,16 @@
 #include "engine/Edition.h"
 #include "platform/classlib/Application.h"
 #include "platform/shell/Display.h"
+#include "platform/shell/FontStart.h"
 #include "platform/shell/Resources.h"
 #include "ui/Zav.h"
 
 int main(int argc, char** argv) {
   const char* program = edition::k16 ? "vondrel16" : "vondrel32";
   WatchDisplay(program);
+  // Counts what is free before the font thread takes any of it.
   WatchResources(program);
+  StartFontConfiguration();
   // A desktop theme that draws through GTK loads GTK's accessibility bridge
   // too, and a screen reader would list a second, empty copy of the program.
   qputenv("NO_AT_BRIDGE", "1");

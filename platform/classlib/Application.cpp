@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <limits>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QSessionManager>
+#include <QTimer>
 #include <QToolTip>
 
 #include "platform/classlib/Accessibility.h"
@@ -31,13 +34,36 @@ void RegisterClassLibrary() {
 // ------------------------------------------------------------ TApplication
 
 namespace {
-// The program's main icon: every size the program carries in its MAINICON
-// resource folder, so window lists and task switchers pick a sharp one.
-QIcon MainIcon() {
+// The sizes of the program's main icon that the first sight of the window
+// needs: the window manager's title bar and the task bar draw no larger.
+constexpr int kFirstIconSize = 32;
+
+// The program's main icon: the sizes the program carries in its MAINICON
+// resource folder (each file named by its size) up to `largest`, so window
+// lists and task switchers pick a sharp one.
+QIcon MainIcon(int largest) {
   QIcon icon;
-  for (QDirIterator it(":/MAINICON"); it.hasNext();) icon.addFile(it.next());
+  for (QDirIterator it(":/MAINICON"); it.hasNext();) {
+    const QString file = it.next();
+    if (QFileInfo(file).baseName().toInt() <= largest) icon.addFile(file);
+  }
   return icon;
 }
+
+// Gives the windows every size of the icon once `window` has first been
+// painted: the larger sizes are read while the user already sees it.
+class FullIconAfterPaint : public QObject {
+ public:
+  explicit FullIconAfterPaint(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      target->removeEventFilter(this);
+      QTimer::singleShot(0, qApp, [] { QApplication::setWindowIcon(MainIcon(std::numeric_limits<int>::max())); });
+      deleteLater();
+    }
+    return false;
+  }
+};
 }  // namespace
 
 class TApplication::EventFilter : public QObject {
@@ -57,7 +83,7 @@ TApplication::TApplication(TPlatformFlavour flavour) : TComponent(nullptr), flav
   // Menus and tips use the forms' own face, regular: the classic look, and
   // one font family to load rather than two.
   QApplication::setFont(ScreenFont().ToQFont());
-  QApplication::setWindowIcon(MainIcon());
+  QApplication::setWindowIcon(MainIcon(kFirstIconSize));
   handle_ = AllocateHWnd(this);
   filter_ = new EventFilter(this);
   qApp->installEventFilter(filter_);
@@ -110,6 +136,7 @@ bool TApplication::AdoptForm(TForm* form) {
 void TApplication::Run() {
   if (terminated_ || !mainForm_) return;
   mainForm_->Show();
+  new FullIconAfterPaint(mainForm_->Window());
   running_ = true;
   QApplication::exec();
   running_ = false;

@@ -12,7 +12,9 @@
 #include <cstdio>
 
 #include "platform/classlib/Menus.h"
+#include "platform/classlib/StdCtrls.h"
 #include "platform/components/FormBuilder.h"
+#include "platform/shell/FontStart.h"
 #include "platform/shell/Placement.h"
 
 // ------------------------------------------------------------- FormWindow
@@ -88,9 +90,13 @@ bool TForm::Load(ReadError& error) {
   TPublished table;
   Publish(table);
   const FormTarget target{*this, ClassName(), "TForm", table, info.path().toStdString()};
+  TLabel::HoldSizing();
   loading_ = true;
   const bool built = BuildForm(target, description, source, error);
   loading_ = false;
+  // From here on text is measured.
+  AwaitFontConfiguration();
+  TLabel::ReleaseSizing();
   if (!built) return false;
   ScaleToScreen();
   laidOutClientHeight_ = clientHeight_;

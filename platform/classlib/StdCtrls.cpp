@@ -4,11 +4,29 @@
 #include <QLabel>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <algorithm>
+#include <vector>
 
 #include "platform/classlib/Accessibility.h"
 #include "platform/classlib/Forms.h"
 
 // ------------------------------------------------------------------ TLabel
+
+namespace {
+int g_sizingHeld = 0;
+std::vector<TLabel*> g_unsized;  // labels to size once the hold ends
+}  // namespace
+
+void TLabel::HoldSizing() { ++g_sizingHeld; }
+
+void TLabel::ReleaseSizing() {
+  if (--g_sizingHeld > 0) return;
+  std::vector<TLabel*> labels;
+  labels.swap(g_unsized);
+  for (TLabel* label : labels) label->AdjustSize();
+}
+
+TLabel::~TLabel() { g_unsized.erase(std::remove(g_unsized.begin(), g_unsized.end(), this), g_unsized.end()); }
 
 TLabel::TLabel(TComponent* owner) : TControl(owner, new QLabel) {
   auto* label = LabelWidget();
@@ -80,6 +98,10 @@ void TLabel::ColorChanged() {
 
 void TLabel::AdjustSize() {
   if (!autoSize_ || wordWrap_) return;
+  if (g_sizingHeld > 0) {
+    if (std::find(g_unsized.begin(), g_unsized.end(), this) == g_unsized.end()) g_unsized.push_back(this);
+    return;
+  }
   QSize hint = LabelWidget()->sizeHint();
   SetBounds(Left(), Top(), hint.width(), hint.height());
 }

@@ -10,6 +10,12 @@ class QPushButton;
 class TLabel : public TControl {
  public:
   explicit TLabel(TComponent* owner);
+  ~TLabel() override;
+  // While a form's description is read, labels size themselves once, after
+  // its last property, by their final caption, font and AutoSize, instead
+  // of measuring their text anew at each property. Holds nest.
+  static void HoldSizing();
+  static void ReleaseSizing();
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
   TAlignment Alignment() const { return alignment_; }

@@ -247,8 +247,13 @@ def test_start_window(ctx):
     # The desktop entry names the window class; window lists pick an icon size.
     wm_class = app.d.run(["xprop", "-id", str(app.wid), "WM_CLASS"])
     assert f'"{app.program}", "{app.program}"' in wm_class, f"window class: {wm_class.strip()}"
-    icon_sizes = set(re.findall(r"Icon \((\d+) x \1\)", app.d.run(["xprop", "-len", "100000000", "-id", str(app.wid), "_NET_WM_ICON"])))
-    assert {"16", "32", "48", "128"} <= icon_sizes, f"window icon sizes {sorted(icon_sizes, key=int)}"
+    # The larger sizes follow the first paint.
+    def icon_sizes():
+        xprop = app.d.run(["xprop", "-len", "100000000", "-id", str(app.wid), "_NET_WM_ICON"])
+        return set(re.findall(r"Icon \((\d+) x \1\)", xprop))
+    assert {"16", "32"} <= icon_sizes(), f"window icon sizes {sorted(icon_sizes(), key=int)}"
+    wait_until(lambda: {"16", "32", "48", "128"} <= icon_sizes(),
+               what=f"window icon sizes 16 to 128 (has {sorted(icon_sizes(), key=int)})")
     assert app.dice() == ["X"] * 10 and app.result() == "Vondrel" and app.settings() == (1, 2), (
         f"start state: dice {app.dice()}, result {app.result()!r}, settings {app.settings()}")
     close_by_file_exit(app)
