@@ -36,8 +36,16 @@ def run_alone(exe, display):
     return out.returncode, out.stderr
 
 
+def unserved_display():
+    """A display number no X server on this machine holds (no socket, no lock)."""
+    for n in range(200, 1000):
+        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
+            return f":{n}"
+    raise AssertionError("every display number from 200 to 999 is taken")
+
+
 def check_no_display(exe, program):
-    for display, what in [(None, "DISPLAY unset"), ("", "DISPLAY empty"), (":97", "a display nobody serves")]:
+    for display, what in [(None, "DISPLAY unset"), ("", "DISPLAY empty"), (unserved_display(), "a display nobody serves")]:
         code, err = run_alone(exe, display)
         lines = [l for l in err.splitlines() if l.strip()]
         assert code == 1, f"{what}: exit status {code}, expected 1; it said: {err!r}"
