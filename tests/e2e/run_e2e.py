@@ -290,23 +290,25 @@ def test_windows_centred(ctx):
         assert app.wait_exit() == 0
 
 
-def assert_shown_in_place(app, places, wid, what):
-    """The window's frame has kept one place since it was mapped: where it is now."""
+def moves_once_shown(app, places, wid, what):
+    """None when the window's frame has kept one place since it was mapped, else what it did."""
     seen = places.places(wid)
     spots = [r[:2] for i, r in enumerate(seen) if r is not None and (i == 0 or seen[i - 1][:2] != r[:2])]
     now = frame_rect(app, wid)
-    assert spots == [now[:2]], (
-        f"{what} moved once shown: its frame took {len(spots)} place(s), {seen} (x, y, width, height) "
-        f"from its first map on, and is now at {now}")
+    if spots == [now[:2]]:
+        return None
+    return (f"{what} moved once shown: its frame took {len(spots)} place(s), {seen} (x, y, width, height) "
+            f"from its first map on, and is now at {now}")
 
 
 def test_windows_show_in_place(ctx):
     """The main window at start, the About box each time it opens and the help viewer show at their
     place at once, centred to the pixel: no move once the window manager has framed them."""
     places = frames.FramePlaces(ctx.desk.display)
+    moved = []
     try:
         app = ctx.start()
-        assert_shown_in_place(app, places, app.wid, "the main window")
+        moved.append(moves_once_shown(app, places, app.wid, "the main window"))
         assert_centred(app, app.wid, "the main window")
         for name, open_box in (("About speed button", lambda: client_click(app, SPEED["About"])),
                                ("Help > About... again", lambda: app.key("alt+h", "a"))):
@@ -314,7 +316,7 @@ def test_windows_show_in_place(ctx):
             box = app.wait_window(ABOUT_TITLE)
             app.wait_settled(box)
             app.shot(name)
-            assert_shown_in_place(app, places, box, f"the About box (by {name})")
+            moved.append(moves_once_shown(app, places, box, f"the About box (by {name})"))
             assert_centred(app, box, f"the About box (by {name})")
             app.key("Return", wid=box)
             app.wait_no_window(ABOUT_TITLE)
@@ -322,11 +324,12 @@ def test_windows_show_in_place(ctx):
         viewer = app.wait_window(HELP_TITLE)
         app.wait_settled(viewer)
         app.shot("help")
-        assert_shown_in_place(app, places, viewer, "the help viewer")
+        moved.append(moves_once_shown(app, places, viewer, "the help viewer"))
         main, help_frame = frame_rect(app, app.wid), frame_rect(app, viewer)
-        beside = help_frame[0] in (main[0] + main[2], main[0] - help_frame[2])
-        if not beside:
+        if help_frame[0] not in (main[0] + main[2], main[0] - help_frame[2]):  # not beside it: centred
             assert_centred(app, viewer, "the help viewer (no room beside the main window)")
+        moved = [m for m in moved if m]
+        assert not moved, "; ".join(moved)
         close_by_file_exit(app)
         assert app.wait_exit() == 0
     finally:
