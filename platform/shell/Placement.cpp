@@ -1,5 +1,7 @@
 #include "platform/shell/Placement.h"
 
+#include "platform/shell/FrameRequest.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -111,11 +113,15 @@ class PlaceWhenFramed : public QObject {
 
 void Place(QWidget* window, const QWidget* over, const QMargins& frameGuess, const Rule& rule) {
   const QMargins own = FrameOf(window);
-  PlaceFrame(window, over, own.isNull() ? frameGuess : own, rule);
-  if (!own.isNull()) return;
+  if (!own.isNull()) return PlaceFrame(window, over, own, rule);
+  // A window about to be shown for the first time goes straight to its place
+  // where the window manager tells the frame it will draw; else it goes by
+  // the guess and moves once it is framed.
+  const QMargins guess = AskFrame(window).value_or(frameGuess);
+  PlaceFrame(window, over, guess, rule);
   // The latest placement is the one made good once the window is framed.
   delete window->findChild<QObject*>(PlaceWhenFramed::kName, Qt::FindDirectChildrenOnly);
-  new PlaceWhenFramed(window, over, frameGuess, rule);
+  new PlaceWhenFramed(window, over, guess, rule);
 }
 }  // namespace
 

@@ -27,8 +27,9 @@ QScreen* ScreenFor(const QWidget* over);
 
 // Centres a top-level window, frame included, on the monitor that holds
 // `over`, the window it opens from (the primary monitor for none). A window
-// the window manager has not framed yet is placed with `frameGuess` as its
-// frame and placed again, once, with its own frame when that is known.
+// the window manager has not framed yet is placed with the frame the window
+// manager says it will draw (AskFrame), else with `frameGuess`, and placed
+// again, once, with its own frame when that is another.
 void CentreOnScreen(QWidget* window, const QWidget* over = nullptr, const QMargins& frameGuess = {});
 
 // Places a top-level window beside `anchor` on the monitor that holds it

@@ -21,6 +21,7 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop as dk  # noqa: E402
+import frames  # noqa: E402
 import orca  # noqa: E402
 import wayland as wl  # noqa: E402
 from desktop import App, Desktop, wait_until  # noqa: E402
@@ -292,6 +293,52 @@ def test_windows_centred(ctx):
         app.wait_no_window(ABOUT_TITLE)
         close_by_file_exit(app)
         assert app.wait_exit() == 0
+
+
+def moves_once_shown(app, places, wid, what):
+    """None when the window's frame has kept one place since it was mapped, else what it did."""
+    seen = places.places(wid)
+    spots = [r[:2] for i, r in enumerate(seen) if r is not None and (i == 0 or seen[i - 1][:2] != r[:2])]
+    now = frame_rect(app, wid)
+    if spots == [now[:2]]:
+        return None
+    return (f"{what} moved once shown: its frame took {len(spots)} place(s), {seen} (x, y, width, height) "
+            f"from its first map on, and is now at {now}")
+
+
+def test_windows_show_in_place(ctx):
+    """The main window at start, the About box each time it opens and the help viewer show at their
+    place at once, centred to the pixel: no move once the window manager has framed them."""
+    places = frames.FramePlaces(ctx.desk.display)
+    moved = []
+    try:
+        app = ctx.start()
+        moved.append(moves_once_shown(app, places, app.wid, "the main window"))
+        assert_centred(app, app.wid, "the main window")
+        for name, open_box in (("About speed button", lambda: client_click(app, SPEED["About"])),
+                               ("Help > About... again", lambda: app.key("alt+h", "a"))):
+            open_box()
+            box = app.wait_window(ABOUT_TITLE)
+            app.wait_settled(box)
+            app.shot(name)
+            moved.append(moves_once_shown(app, places, box, f"the About box (by {name})"))
+            assert_centred(app, box, f"the About box (by {name})")
+            app.key("Return", wid=box)
+            app.wait_no_window(ABOUT_TITLE)
+        app.key("F1")
+        viewer = app.wait_window(HELP_TITLE)
+        app.wait_settled(viewer)
+        app.shot("help")
+        moved.append(moves_once_shown(app, places, viewer, "the help viewer"))
+        main, help_frame = frame_rect(app, app.wid), frame_rect(app, viewer)
+        if help_frame[0] not in (main[0] + main[2], main[0] - help_frame[2]):  # not beside it: centred
+            assert_centred(app, viewer, "the help viewer (no room beside the main window)")
+        moved = [m for m in moved if m]
+        assert not moved, "; ".join(moved)
+        close_by_file_exit(app)
+        assert app.wait_exit() == 0
+    finally:
+        places.close()
 
 
 def test_roll_one_die(ctx):
@@ -1943,7 +1990,7 @@ WAYLAND_TESTS = {
 ONLY_WHEN_NAMED = [test_texts_legible_in_a_dark_theme, test_window_after_ten_dice, test_orca_speaks_the_game]
 
 
-BOTH = [test_start_window, test_windows_centred, test_roll_one_die, test_every_roll_command, test_spin_arrows_held_down,
+BOTH = [test_start_window, test_windows_centred, test_windows_show_in_place, test_roll_one_die, test_every_roll_command, test_spin_arrows_held_down,
         test_menu_hints_in_status_line, test_menu_hint_clears_off_the_items,
         test_screen_reader_hears_the_status_line, test_screen_reader_reads_in_order_and_hears_each_result,
         test_signals_end_the_program_as_file_exit_does,

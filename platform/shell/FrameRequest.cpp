@@ -1,0 +1,101 @@
+#include "platform/shell/FrameRequest.h"
+
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace {
+// The longest the user-interface thread waits for the window manager.
+constexpr std::chrono::milliseconds kAnswerWithin{100};
+constexpr std::chrono::milliseconds kAskEvery{1};
+
+template <typename Reply>
+using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <typename Reply>
+Owned<Reply> Own(Reply* reply) {
+  return Owned<Reply>(reply, &std::free);
+}
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+  const auto reply = Own(xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// Whether the window manager lists `atom` among what it supports.
+bool Supports(xcb_connection_t* c, xcb_window_t root, xcb_atom_t atom) {
+  constexpr uint32_t kMostAtoms = 4096;
+  const auto reply = Own(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, root, Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, kMostAtoms), nullptr));
+  if (!reply || reply->format != 32 || reply->type != XCB_ATOM_ATOM) return false;
+  const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+  const int count = xcb_get_property_value_length(reply.get()) / 4;
+  for (int i = 0; i < count; ++i)
+    if (atoms[i] == atom) return true;
+  return false;
+}
+
+// The frame's left, right, top and bottom widths, once the window manager
+// has written them on the window.
+std::optional<QMargins> Extents(xcb_connection_t* c, xcb_window_t window, xcb_atom_t extents) {
+  const auto reply = Own(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+  if (!reply || reply->format != 32 || reply->type != XCB_ATOM_CARDINAL ||
+      xcb_get_property_value_length(reply.get()) != 16)
+    return std::nullopt;
+  const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+  constexpr uint32_t kWidest = 1000;  // anything wider is no frame
+  for (int i = 0; i < 4; ++i)
+    if (v[i] > kWidest) return std::nullopt;
+  return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+}
+
+xcb_window_t RootOf(xcb_connection_t* c, xcb_window_t window) {
+  const auto reply = Own(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+  return reply ? reply->root : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+void SendRequest(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t request) {
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = window;
+  message.type = request;
+  xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(c);
+}
+
+QMargins InLogicalPixels(const QMargins& m, qreal ratio) {
+  if (ratio <= 0 || ratio == 1) return m;
+  return QMargins(qRound(m.left() / ratio), qRound(m.top() / ratio), qRound(m.right() / ratio),
+                  qRound(m.bottom() / ratio));
+}
+}  // namespace
+
+std::optional<QMargins> AskFrame(QWidget* window) {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c || !window || !window->isWindow() || window->isVisible()) return std::nullopt;
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  const xcb_window_t root = RootOf(c, id);
+  const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+  const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
+  if (!root || !request || !extents || !Supports(c, root, request)) return std::nullopt;
+  // What an earlier showing left on the window is no answer to this request.
+  xcb_delete_property(c, id, extents);
+  SendRequest(c, root, id, request);
+  const auto deadline = std::chrono::steady_clock::now() + kAnswerWithin;
+  for (;;) {
+    if (auto frame = Extents(c, id, extents)) return InLogicalPixels(*frame, window->devicePixelRatioF());
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(kAskEvery);
+  }
+}

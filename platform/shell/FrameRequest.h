@@ -1,0 +1,13 @@
+#pragma once
+// The frame an X11 window manager will draw round a window, asked before
+// the window is first shown.
+#include <QMargins>
+#include <optional>
+
+class QWidget;
+
+// Asks the window manager for the frame it will give `window`, a top-level
+// window not on the screen, and waits a moment for the answer. Nothing where
+// the window manager offers no such answer, gives none in time, or the
+// display is not X11.
+std::optional<QMargins> AskFrame(QWidget* window);
