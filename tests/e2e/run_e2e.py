@@ -1958,6 +1958,29 @@ TESTS = {
 }
 
 
+def choose_tests(args):
+    """The tests a run's options name, in the order they run; None after an error."""
+    # Tests of one desktop's looks run only when named.
+    suite = (WAYLAND_TESTS if args.wayland else TESTS)[args.edition]
+    if args.tray_host == "sni":
+        suite = SNI_TESTS
+    elif args.tray_host == "xfce":
+        suite = [test_xfce_status_tray]
+    known = suite + ([] if args.wayland else [t for t in ONLY_WHEN_NAMED if t not in suite])
+    tests = [t for t in known if t.__name__ in args.only] if args.only else suite
+    unknown = set(args.only or []) - {t.__name__ for t in known}
+    if unknown:
+        print(f"error: no such tests: {', '.join(sorted(unknown))}")
+        return None
+    if args.part:
+        part, parts = (int(v) for v in args.part.split("/"))
+        if not 1 <= part <= parts:
+            print(f"error: --part {args.part}: I must be from 1 to N")
+            return None
+        tests = tests[part - 1::parts]
+    return tests
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--edition", type=int, choices=(16, 32), required=True)
@@ -1973,7 +1996,14 @@ def main():
                     help="the notification area for the 32-bit edition")
     ap.add_argument("--wayland", action="store_true",
                     help="run on a headless Wayland compositor (sway) instead of Xvfb and openbox")
+    ap.add_argument("--list", action="store_true", help="print the names of the tests chosen, one a line, and end")
     args = ap.parse_args()
+    tests = choose_tests(args)
+    if tests is None:
+        return 1
+    if args.list:
+        print("\n".join(t.__name__ for t in tests))
+        return 0
 
     if args.wayland:
         missing = wl.tools_missing() + [t for t in dk.tools_missing() if t not in ("Xvfb", "xdotool", "openbox", "import", "xprop")]
@@ -2002,24 +2032,6 @@ def main():
         raise Terminated()
 
     signal.signal(signal.SIGTERM, on_term)
-    # Tests of one desktop's looks run only when named.
-    suite = (WAYLAND_TESTS if args.wayland else TESTS)[args.edition]
-    if args.tray_host == "sni":
-        suite = SNI_TESTS
-    elif args.tray_host == "xfce":
-        suite = [test_xfce_status_tray]
-    known = suite + ([] if args.wayland else [t for t in ONLY_WHEN_NAMED if t not in suite])
-    tests = [t for t in known if t.__name__ in args.only] if args.only else suite
-    unknown = set(args.only or []) - {t.__name__ for t in known}
-    if unknown:
-        print(f"error: no such tests: {', '.join(sorted(unknown))}")
-        return 1
-    if args.part:
-        part, parts = (int(v) for v in args.part.split("/"))
-        if not 1 <= part <= parts:
-            print(f"error: --part {args.part}: I must be from 1 to N")
-            return 1
-        tests = tests[part - 1::parts]
     ed = Edition(args.edition)
     shutil.rmtree(args.shots, ignore_errors=True)  # no stale screenshots from an earlier run
     passed, failed = [], []
