@@ -546,7 +546,7 @@ def test_f1_on_a_menu_item(ctx):
                 continue
         else:
             app.key(opener)
-        mine = lambda: set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+        mine = lambda: set(app.visible_windows())
         wait_until(lambda: len(mine()) >= 2, what=f"the menu ({opener}) to open")
         if opener == "menu":  # it opens on its first item, Roll
             wait_until(lambda: app.status_line() == "Roll the dice", what="the pop-up's first item highlighted")
@@ -945,10 +945,10 @@ def open_tray_menu(app, icon):
 
     The menu belongs to no window of the program, so it is found as the
     program's new top-level window rather than in the accessible tree."""
-    shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+    shown = set(app.visible_windows())
 
     def new_window():
-        return [w for w in app.d.search(["--pid", str(app.proc.pid)], visible=True) if w not in shown]
+        return [w for w in app.visible_windows() if w not in shown]
 
     # An icon docked a moment ago may not take a click yet on a loaded
     # machine: one that brought no menu in a few seconds is clicked again.
@@ -991,11 +991,11 @@ def test_tray_icon_acts_on_release(ctx):
     """Like a click anywhere else, a click on the icon counts when the button comes up."""
     cases = [(1, "the window to come back", lambda app, shown: app.d.is_viewable(app.wid)),
              (3, "the tray menu to open",
-              lambda app, shown: set(app.d.search(["--pid", str(app.proc.pid)], visible=True)) - shown)]
+              lambda app, shown: set(app.visible_windows()) - shown)]
     app = ctx.start(tray=True)
     for button, what, happened in cases:
         icons = minimize_to_tray(app)
-        shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+        shown = set(app.visible_windows())
         app.d.xdotool("mousemove", "--window", icons[0], 8, 8, "mousedown", button)
         try:
             stays(lambda: not happened(app, shown), 0.5, f"nothing while button {button} is held down on the icon")
@@ -1013,7 +1013,7 @@ def test_tray_click_is_press_and_release_over_the_icon(ctx):
     """A press on the icon that is released far away is no click, left or right."""
     app = ctx.start(tray=True)
     icons = minimize_to_tray(app)
-    shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+    shown = set(app.visible_windows())
     for button in (1, 3):
         app.d.xdotool("mousemove", "--window", icons[0], 8, 8, "mousedown", button)
         try:
@@ -1023,7 +1023,7 @@ def test_tray_click_is_press_and_release_over_the_icon(ctx):
         finally:
             app.release(button)
         stays(lambda: not app.d.is_viewable(app.wid)
-              and set(app.d.search(["--pid", str(app.proc.pid)], visible=True)) == shown,
+              and set(app.visible_windows()) == shown,
               0.8, f"nothing after button {button} was pressed on the icon and released away from it")
     click_tray_icon(app, icons[0], 1)
     wait_until(lambda: restored(app), what="a real click to restore the window")
@@ -1040,10 +1040,10 @@ def test_tray_icon_survives_a_new_notification_area(ctx):
     ctx.desk.start_tray()
     icons = wait_until(lambda: app.d.tray_icons(), timeout=20, what="the icon back in the new notification area")
     app.shot("new-area")
-    for button, what, happened in [(3, "the tray menu", lambda shown: set(app.d.search(["--pid", str(app.proc.pid)], visible=True)) - shown),
+    for button, what, happened in [(3, "the tray menu", lambda shown: set(app.visible_windows()) - shown),
                                    (1, "the window", lambda shown: app.d.is_viewable(app.wid))]:
         icons = wait_until(lambda: app.d.tray_icons(), what="the icon")
-        shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+        shown = set(app.visible_windows())
         app.d.xdotool("mousemove", "--window", icons[0], 8, 8, "mousedown", button)
         try:
             stays(lambda: not happened(shown), 0.5, f"nothing while button {button} is held on the new icon")
@@ -1172,8 +1172,8 @@ def test_right_click_opens_the_popup_menu(ctx):
     """The window's pop-up menu opens at the cursor: on the release in the
     32-bit edition, on the press in the 16-bit one; its Roll rolls."""
     app = ctx.start()
-    shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
-    new_windows = lambda: [w for w in app.d.search(["--pid", str(app.proc.pid)], visible=True) if w not in shown]
+    shown = set(app.visible_windows())
+    new_windows = lambda: [w for w in app.visible_windows() if w not in shown]
     die3 = (112, 52)  # over lblDie3
     app.press(die3[0], die3[1] + app.mb, button=3)
     try:
@@ -1212,7 +1212,7 @@ def test_f1_on_a_menu_bar_item_gives_the_keyboard_back(ctx):
     app = ctx.start()
     hold_arrow(app, "More dice", 0, 10)  # ten dice: every roll shows new faces
     wait_until(lambda: focused_in_main_window(app) == ["Roll"], what="the focus still on Roll")
-    mine = lambda: set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+    mine = lambda: set(app.visible_windows())
     active = lambda: app.d.xdotool("getactivewindow", check=False).strip()
     ways = [("alt+c", ["Down"], "the viewer closed"), ("alt+h", [], "the main window activated, the viewer left open")]
     for opener, keys, back in ways:
@@ -1252,8 +1252,8 @@ def test_keyboard_opens_the_popup_menu_on_its_first_item(ctx):
     if ctx.ed.bits == 32:
         hold_arrow(app, "More dice", 0, 10)  # ten dice: every roll shows new faces
         wait_until(lambda: focused_in_main_window(app) == ["Roll"], what="the focus still on Roll")
-    shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
-    new_windows = lambda: [w for w in app.d.search(["--pid", str(app.proc.pid)], visible=True) if w not in shown]
+    shown = set(app.visible_windows())
+    new_windows = lambda: [w for w in app.visible_windows() if w not in shown]
     looks = []
     focus = app.listen("object:state-changed:focused")
     for key in ["Menu", "shift+F10"]:
@@ -1466,9 +1466,9 @@ def test_sni_menu_opens_where_the_host_says(ctx):
     app = ctx.start(tray=True)
     items = sni_minimize(app)
     app.d.xdotool("mousemove", 20, 20)  # the pointer far from where the host asks
-    shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+    shown = set(app.visible_windows())
     sni_call(items[0], "org.kde.StatusNotifierItem", "ContextMenu", "(ii)", (600, 500))
-    menu = wait_until(lambda: [w for w in app.d.search(["--pid", str(app.proc.pid)], visible=True) if w not in shown],
+    menu = wait_until(lambda: [w for w in app.visible_windows() if w not in shown],
                       what="the tray menu to open")[0]
     mx, my, mw, mh = app.geometry(menu)
     assert abs(mx - 600) <= 2 and abs(my - 500) <= 2, f"the tray menu at {mx},{my}, not at the host's 600,500"
