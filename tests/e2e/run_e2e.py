@@ -1996,6 +1996,10 @@ def test_orca_speaks_the_game(ctx):
 
 def choose_tests(args):
     """The tests a run's options name, in the order they are defined; None after an error."""
+    unregistered = [n for n, f in globals().items() if n.startswith("test_") and callable(f) and f not in SCENARIOS]
+    if unregistered:
+        print(f"error: tests without @scenario: {', '.join(unregistered)}")
+        return None
     desktop = "wayland" if args.wayland else args.tray_host
     known = [t for t in SCENARIOS if args.edition in t.editions and desktop in t.desktops]
     suite = [t for t in known if not t.when_named]
