@@ -6,8 +6,8 @@ interface, as a person with a screen reader would meet it.
     run_e2e.py --edition 16 --exe build/ui/vondrel16 --shots build/e2e-shots [--only NAME ...] [--list]
 
 Each test starts a fresh copy of the program. Screenshots of every step go to
-<shots>/<test>/. Each test says where it is defined, with @scenario, which
-editions and desktops it runs on; --only and --part choose among those.
+<shots>/<test>/. Where each test is defined, @scenario names the editions and
+desktops it runs on; --only and --part choose among those.
 Exit code 0 when all pass, 1 when any fails, 77 when the tools are missing
 (CTest reports the test as skipped).
 """
@@ -107,9 +107,9 @@ XEMBED_DESKTOPS = ("trayer", "tint2")  # X desktops whose notification area embe
 def scenario(editions=(16, 32), desktops=XEMBED_DESKTOPS, when_named=False):
     """Registers a test for the editions and desktops it runs on.
 
-    desktops: the --tray-host values it runs with (the 16-bit edition's runs
-    have trayer's name and no notification area), or "wayland". A test of one
-    desktop's looks is when_named: it runs only when --only names it."""
+    desktops: the --tray-host values it runs with (a run of the 16-bit edition
+    keeps the default, trayer, and starts no notification area), or "wayland".
+    A test of one desktop's looks is when_named: it runs only when --only names it."""
     def register(test):
         test.editions, test.desktops, test.when_named = editions, desktops, when_named
         SCENARIOS.append(test)
