@@ -475,6 +475,10 @@ class App:
                 mine.append(w)
         return mine
 
+    def visible_windows(self):
+        """Every window of this process that is mapped, in xdotool's order."""
+        return self.d.search(["--pid", str(self.proc.pid)], visible=True)
+
     def wait_window(self, title, timeout=10, visible=True):
         return wait_until(lambda: self.windows(title, visible), timeout=timeout,
                           what=f"a window titled {title!r}")[0]

@@ -26,9 +26,9 @@ ABOUT_TITLE = "About the Mirthane Vondrel"
 
 def menu(app, keys):
     """Opens a menu from the keyboard and waits until it shows; the item's key follows."""
-    shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+    shown = set(app.visible_windows())
     app.key(keys)
-    wait_until(lambda: set(app.d.search(["--pid", str(app.proc.pid)], visible=True)) - shown,
+    wait_until(lambda: set(app.visible_windows()) - shown,
                what=f"the menu of {keys} to open")
 
 

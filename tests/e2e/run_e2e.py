@@ -3,11 +3,13 @@
 with the mouse and the keyboard and read back through the screen-reader
 interface, as a person with a screen reader would meet it.
 
-    run_e2e.py --edition 16 --exe build/ui/vondrel16 --shots build/e2e-shots [--only NAME ...]
+    run_e2e.py --edition 16 --exe build/ui/vondrel16 --shots build/e2e-shots [--only NAME ...] [--list]
 
 Each test starts a fresh copy of the program. Screenshots of every step go to
-<shots>/<test>/. Exit code 0 when all pass, 1 when any fails, 77 when the
-tools are missing (CTest reports the test as skipped).
+<shots>/<test>/. Where each test is defined, @scenario names the editions and
+desktops it runs on; --only and --part choose among those.
+Exit code 0 when all pass, 1 when any fails, 77 when the tools are missing
+(CTest reports the test as skipped).
 """
 
 import argparse
@@ -95,6 +97,25 @@ class Context:
         for a in leftovers:
             a.kill()
         return leftovers
+
+
+# ------------------------------------------------------------------ scenarios
+
+SCENARIOS = []  # every test, in the order defined: the order a run takes them in
+XEMBED_DESKTOPS = ("trayer", "tint2")  # X desktops whose notification area embeds the icon
+
+
+def scenario(editions=(16, 32), desktops=XEMBED_DESKTOPS, when_named=False):
+    """Registers a test for the editions and desktops it runs on.
+
+    desktops: the --tray-host values it runs with (a run of the 16-bit edition
+    keeps the default, trayer, and starts no notification area), or "wayland".
+    A test of one desktop's looks is when_named: it runs only when --only names it."""
+    def register(test):
+        test.editions, test.desktops, test.when_named = editions, desktops, when_named
+        SCENARIOS.append(test)
+        return test
+    return register
 
 
 # ------------------------------------------------------------------ helpers
@@ -232,6 +253,7 @@ def window_shot(app, name):
                os.path.join(app.shots_dir, f"{name}.png")], timeout=20)
 
 
+@scenario()
 def test_start_window(ctx):
     app = ctx.start()
     app.wait_settled(app.wid)
@@ -261,6 +283,7 @@ def test_start_window(ctx):
     assert app.wait_exit() == 0
 
 
+@scenario(desktops=Desktop.TRAY_HOSTS, when_named=True)
 def test_window_after_ten_dice(ctx):
     """The picture for the README and the software centre: the main window after a roll of ten dice."""
     app = ctx.start()
@@ -278,6 +301,7 @@ def test_window_after_ten_dice(ctx):
     assert app.wait_exit() == 0
 
 
+@scenario()
 def test_windows_centred(ctx):
     """The main window when it first shows, and the About box, frame included."""
     app = ctx.start()
@@ -306,6 +330,7 @@ def moves_once_shown(app, places, wid, what):
             f"from its first map on, and is now at {now}")
 
 
+@scenario()
 def test_windows_show_in_place(ctx):
     """The main window at start, the About box each time it opens and the help viewer show at their
     place at once, centred to the pixel: no move once the window manager has framed them."""
@@ -341,6 +366,7 @@ def test_windows_show_in_place(ctx):
         places.close()
 
 
+@scenario()
 def test_roll_one_die(ctx):
     app = ctx.start()
     roll_by_button(app)
@@ -352,6 +378,7 @@ def test_roll_one_die(ctx):
     assert app.wait_exit() == 0
 
 
+@scenario()
 def test_every_roll_command(ctx):
     """With ten dice a new roll always shows new faces, so each way of rolling is seen to roll."""
     app = ctx.start()
@@ -385,6 +412,7 @@ def test_every_roll_command(ctx):
     assert app.wait_exit() == 0
 
 
+@scenario()
 def test_spin_arrows_held_down(ctx):
     app = ctx.start()
     cases = [("More dice", 0, 10), ("Fewer dice", 0, 1), ("Higher difficulty", 1, 10), ("Lower difficulty", 1, 2)]
@@ -409,6 +437,7 @@ def menu_hint_cases(ed):
     ]
 
 
+@scenario()
 def test_menu_hints_in_status_line(ctx):
     app = ctx.start()
     blank = status_pixels(app)
@@ -433,6 +462,7 @@ def centre_on_screen(acc):
     return x + w // 2, y + h // 2
 
 
+@scenario()
 def test_menu_hint_clears_off_the_items(ctx):
     """The status line is blank whenever no item with a hint is highlighted: the pointer
     off the items, or on a menu title."""
@@ -458,6 +488,7 @@ def test_menu_hint_clears_off_the_items(ctx):
     assert app.wait_exit() == 0
 
 
+@scenario()
 def test_screen_reader_hears_the_status_line(ctx):
     """The status line is a status bar whose name is its text, and a new hint reaches
     a screen reader as a change of that name."""
@@ -488,6 +519,7 @@ def test_screen_reader_hears_the_status_line(ctx):
     assert app.wait_exit() == 0
 
 
+@scenario()
 def test_screen_reader_reads_in_order_and_hears_each_result(ctx):
     """The window is a frame whose controls come in the order a sighted reader meets
     them, and each roll's result reaches a screen reader once, as new text."""
@@ -536,6 +568,7 @@ def ancestors(acc):
     return out
 
 
+@scenario()
 def test_hints_command(ctx):
     app = ctx.start()
 
@@ -566,6 +599,7 @@ def test_hints_command(ctx):
     assert app.wait_exit() == 0
 
 
+@scenario()
 def test_help_contents_and_f1(ctx):
     contents_topic = "Vondrel Help Contents"
     cases = [("Help > Contents", lambda app: app.key("alt+h", "c"), contents_topic),
@@ -586,6 +620,7 @@ def test_help_contents_and_f1(ctx):
         assert not app.windows(HELP_TITLE), f"{name}: the help viewer outlived the program"
 
 
+@scenario()
 def test_f1_on_a_menu_item(ctx):
     """F1 on a highlighted item closes the menu first; the help viewer comes to the front
     with the keyboard focus."""
@@ -598,7 +633,7 @@ def test_f1_on_a_menu_item(ctx):
                 continue
         else:
             app.key(opener)
-        mine = lambda: set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+        mine = lambda: set(app.visible_windows())
         wait_until(lambda: len(mine()) >= 2, what=f"the menu ({opener}) to open")
         if opener == "menu":  # it opens on its first item, Roll
             wait_until(lambda: app.status_line() == "Roll the dice", what="the pop-up's first item highlighted")
@@ -616,6 +651,7 @@ def test_f1_on_a_menu_item(ctx):
     assert app.wait_exit() == 0
 
 
+@scenario()
 def test_about_box(ctx):
     app = ctx.start()
     roll_by_button(app)
@@ -656,6 +692,7 @@ def test_about_box(ctx):
     assert app.wait_exit() == 0
 
 
+@scenario()
 def test_about_box_asks_for_no_minimize_or_maximize(ctx):
     """A fixed dialog: the window type and the Motif hints say so to any window manager."""
     app = ctx.start()
@@ -678,6 +715,7 @@ def test_about_box_asks_for_no_minimize_or_maximize(ctx):
     assert app.wait_exit() == 0
 
 
+@scenario()
 def test_minimize_with_the_about_box_open(ctx):
     """Minimizing either window takes the About box along; both come back together,
     and in the 32-bit edition the tray icon and its menu answer all the while."""
@@ -744,6 +782,7 @@ def drag_bottom_right_corner(app, dx, dy):
 TEAL = (0, 128, 128)
 
 
+@scenario()
 def test_maximize(ctx):
     """Maximizing fills the screen: the speed bar runs along the top, the status line along
     the bottom, every other control stays at its designed place; restoring brings the designed
@@ -795,6 +834,7 @@ def assert_within_work_area(app, wid, what):
         f"{what}: its frame {fw}x{fh} at ({fx},{fy}) leaves the available area {aw}x{ah} at ({ax},{ay})")
 
 
+@scenario()
 def test_windows_fit_the_screen(ctx):
     """Every window of the program lies wholly within the screen's available area."""
     app = ctx.start()
@@ -815,6 +855,7 @@ def test_windows_fit_the_screen(ctx):
     assert app.wait_exit() == 0
 
 
+@scenario()
 def test_every_way_of_closing(ctx):
     ways = [("Exit speed button", close_by_exit_button), ("File > Exit", close_by_file_exit),
             ("close box (Alt+F4)", close_by_window_manager)]
@@ -825,6 +866,7 @@ def test_every_way_of_closing(ctx):
         assert not app.windows(App.TITLE, visible=False), f"{name}: a window was left behind"
 
 
+@scenario()
 def test_signals_end_the_program_as_file_exit_does(ctx):
     """SIGTERM, SIGINT and SIGHUP end the program with 0 whatever is open: the
     help viewer, the About box, or (32-bit) the tray menu with the window in the tray."""
@@ -855,6 +897,7 @@ def test_signals_end_the_program_as_file_exit_does(ctx):
                 wait_until(lambda: not app.d.tray_icons(), what=f"{what}: the tray icon to go")
 
 
+@scenario(editions=(16,))
 def test_settings_survive_minimize(ctx):
     app = ctx.start(tray=False)
     for _ in range(3):
@@ -885,6 +928,7 @@ def speed_bar_pixels(app):
     return app.d.pixels(app.wid, 0, app.mb, app.geometry()[2], speed_bar_height(app))
 
 
+@scenario(editions=(16,))
 def test_hide_and_show(ctx):
     app = ctx.start()
     full_h = app.geometry()[3]
@@ -930,6 +974,7 @@ def maximized(app):
     return "_NET_WM_STATE_MAXIMIZED_VERT" in state and "_NET_WM_STATE_MAXIMIZED_HORZ" in state
 
 
+@scenario(editions=(16,))
 def test_fold_a_maximized_window(ctx):
     """Folded while maximized, the window keeps its left edge, top edge and width: the speed
     bar runs along the top of the screen. Show and Roll unfold it to the maximized window;
@@ -997,10 +1042,10 @@ def open_tray_menu(app, icon):
 
     The menu belongs to no window of the program, so it is found as the
     program's new top-level window rather than in the accessible tree."""
-    shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+    shown = set(app.visible_windows())
 
     def new_window():
-        return [w for w in app.d.search(["--pid", str(app.proc.pid)], visible=True) if w not in shown]
+        return [w for w in app.visible_windows() if w not in shown]
 
     # An icon docked a moment ago may not take a click yet on a loaded
     # machine: one that brought no menu in a few seconds is clicked again.
@@ -1023,6 +1068,7 @@ def restored(app):
     return app.d.is_viewable(app.wid) and not app.d.tray_icons()
 
 
+@scenario(editions=(32,))
 def test_tray_left_click_restores(ctx):
     app = ctx.start(tray=True)
     step_arrow(app, "More dice", 0)
@@ -1039,15 +1085,16 @@ def test_tray_left_click_restores(ctx):
     assert app.wait_exit() == 0
 
 
+@scenario(editions=(32,))
 def test_tray_icon_acts_on_release(ctx):
     """Like a click anywhere else, a click on the icon counts when the button comes up."""
     cases = [(1, "the window to come back", lambda app, shown: app.d.is_viewable(app.wid)),
              (3, "the tray menu to open",
-              lambda app, shown: set(app.d.search(["--pid", str(app.proc.pid)], visible=True)) - shown)]
+              lambda app, shown: set(app.visible_windows()) - shown)]
     app = ctx.start(tray=True)
     for button, what, happened in cases:
         icons = minimize_to_tray(app)
-        shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+        shown = set(app.visible_windows())
         app.d.xdotool("mousemove", "--window", icons[0], 8, 8, "mousedown", button)
         try:
             stays(lambda: not happened(app, shown), 0.5, f"nothing while button {button} is held down on the icon")
@@ -1061,11 +1108,12 @@ def test_tray_icon_acts_on_release(ctx):
     assert app.wait_exit() == 0
 
 
+@scenario(editions=(32,))
 def test_tray_click_is_press_and_release_over_the_icon(ctx):
     """A press on the icon that is released far away is no click, left or right."""
     app = ctx.start(tray=True)
     icons = minimize_to_tray(app)
-    shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+    shown = set(app.visible_windows())
     for button in (1, 3):
         app.d.xdotool("mousemove", "--window", icons[0], 8, 8, "mousedown", button)
         try:
@@ -1075,7 +1123,7 @@ def test_tray_click_is_press_and_release_over_the_icon(ctx):
         finally:
             app.release(button)
         stays(lambda: not app.d.is_viewable(app.wid)
-              and set(app.d.search(["--pid", str(app.proc.pid)], visible=True)) == shown,
+              and set(app.visible_windows()) == shown,
               0.8, f"nothing after button {button} was pressed on the icon and released away from it")
     click_tray_icon(app, icons[0], 1)
     wait_until(lambda: restored(app), what="a real click to restore the window")
@@ -1083,6 +1131,7 @@ def test_tray_click_is_press_and_release_over_the_icon(ctx):
     assert app.wait_exit() == 0
 
 
+@scenario(editions=(32,))
 def test_tray_icon_survives_a_new_notification_area(ctx):
     """The notification area restarts while the program is in it: the new icon acts on
     the button's release as the first did, and a minimize after that docks again."""
@@ -1092,10 +1141,10 @@ def test_tray_icon_survives_a_new_notification_area(ctx):
     ctx.desk.start_tray()
     icons = wait_until(lambda: app.d.tray_icons(), timeout=20, what="the icon back in the new notification area")
     app.shot("new-area")
-    for button, what, happened in [(3, "the tray menu", lambda shown: set(app.d.search(["--pid", str(app.proc.pid)], visible=True)) - shown),
+    for button, what, happened in [(3, "the tray menu", lambda shown: set(app.visible_windows()) - shown),
                                    (1, "the window", lambda shown: app.d.is_viewable(app.wid))]:
         icons = wait_until(lambda: app.d.tray_icons(), what="the icon")
-        shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+        shown = set(app.visible_windows())
         app.d.xdotool("mousemove", "--window", icons[0], 8, 8, "mousedown", button)
         try:
             stays(lambda: not happened(shown), 0.5, f"nothing while button {button} is held on the new icon")
@@ -1112,6 +1161,7 @@ def test_tray_icon_survives_a_new_notification_area(ctx):
     assert app.wait_exit() == 0
 
 
+@scenario(editions=(32,))
 def test_tray_menu(ctx):
     """Roll restores and rolls, Restore restores, Exit ends the program and takes the icon away."""
     app = ctx.start(tray=True)
@@ -1139,6 +1189,7 @@ def test_tray_menu(ctx):
     app.shot("after-tray-Exit")
 
 
+@scenario(editions=(32,))
 def test_tray_going_away_brings_the_window_to_the_task_bar(ctx):
     """The notification area ends while the window waits in it: the window is back in
     the task bar at once. Restored from there, a minimize docks again once an area is
@@ -1176,6 +1227,7 @@ def test_tray_going_away_brings_the_window_to_the_task_bar(ctx):
     wait_until(lambda: not desk.tray_icons(), what="no icon left")
 
 
+@scenario(editions=(32,))
 def test_first_minimize_after_the_tray_went_iconifies(ctx):
     """Docked, the notification area ends, the window is restored from the task bar: the
     first minimize then iconifies it into the task bar for good (no bounce back on screen),
@@ -1207,6 +1259,7 @@ def test_first_minimize_after_the_tray_went_iconifies(ctx):
     assert app.wait_exit() == 0
 
 
+@scenario(editions=(32,))
 def test_minimize_without_tray(ctx):
     app = ctx.start(tray=False)
     app.d.xdotool("windowminimize", app.wid)
@@ -1220,12 +1273,13 @@ def test_minimize_without_tray(ctx):
     assert app.wait_exit() == 0
 
 
+@scenario()
 def test_right_click_opens_the_popup_menu(ctx):
     """The window's pop-up menu opens at the cursor: on the release in the
     32-bit edition, on the press in the 16-bit one; its Roll rolls."""
     app = ctx.start()
-    shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
-    new_windows = lambda: [w for w in app.d.search(["--pid", str(app.proc.pid)], visible=True) if w not in shown]
+    shown = set(app.visible_windows())
+    new_windows = lambda: [w for w in app.visible_windows() if w not in shown]
     die3 = (112, 52)  # over lblDie3
     app.press(die3[0], die3[1] + app.mb, button=3)
     try:
@@ -1257,6 +1311,7 @@ def focused_in_main_window(app):
             and any(p.name == dk.App.TITLE for p in ancestors(a))]
 
 
+@scenario()
 def test_f1_on_a_menu_bar_item_gives_the_keyboard_back(ctx):
     """F1 on an item of a menu opened from the keyboard closes the menus and gives the
     focus back to the control that had it, as Escape would: back in the main window
@@ -1264,7 +1319,7 @@ def test_f1_on_a_menu_bar_item_gives_the_keyboard_back(ctx):
     app = ctx.start()
     hold_arrow(app, "More dice", 0, 10)  # ten dice: every roll shows new faces
     wait_until(lambda: focused_in_main_window(app) == ["Roll"], what="the focus still on Roll")
-    mine = lambda: set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+    mine = lambda: set(app.visible_windows())
     active = lambda: app.d.xdotool("getactivewindow", check=False).strip()
     ways = [("alt+c", ["Down"], "the viewer closed"), ("alt+h", [], "the main window activated, the viewer left open")]
     for opener, keys, back in ways:
@@ -1296,6 +1351,7 @@ def test_f1_on_a_menu_bar_item_gives_the_keyboard_back(ctx):
     assert app.wait_exit() == 0
 
 
+@scenario()
 def test_keyboard_opens_the_popup_menu_on_its_first_item(ctx):
     """The context-menu key and Shift+F10 open one and the same pop-up menu at the top-left
     corner of the focused control (Roll) with its first item highlighted, so Return rolls;
@@ -1304,8 +1360,8 @@ def test_keyboard_opens_the_popup_menu_on_its_first_item(ctx):
     if ctx.ed.bits == 32:
         hold_arrow(app, "More dice", 0, 10)  # ten dice: every roll shows new faces
         wait_until(lambda: focused_in_main_window(app) == ["Roll"], what="the focus still on Roll")
-    shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
-    new_windows = lambda: [w for w in app.d.search(["--pid", str(app.proc.pid)], visible=True) if w not in shown]
+    shown = set(app.visible_windows())
+    new_windows = lambda: [w for w in app.visible_windows() if w not in shown]
     looks = []
     focus = app.listen("object:state-changed:focused")
     for key in ["Menu", "shift+F10"]:
@@ -1376,6 +1432,7 @@ def hexrgb(rgb):
     return "#%02x%02x%02x" % rgb
 
 
+@scenario(desktops=Desktop.TRAY_HOSTS, when_named=True)
 def test_texts_legible_in_a_dark_theme(ctx):
     """Under a dark desktop theme every text drawn in the desktop's colours reads at
     4.5:1 or better against what it is drawn on, in the main window, the About box and
@@ -1480,6 +1537,7 @@ def sni_minimize(app):
     return wait_until(lambda: app.d.sni_items(), what="an item with the StatusNotifier host")
 
 
+@scenario(editions=(32,), desktops=("sni",))
 def test_sni_minimize_docks_and_a_click_restores(ctx):
     app = ctx.start(tray=True)
     step_arrow(app, "More dice", 0)
@@ -1493,6 +1551,7 @@ def test_sni_minimize_docks_and_a_click_restores(ctx):
     assert app.wait_exit() == 0
 
 
+@scenario(editions=(32,), desktops=("sni",))
 def test_sni_menu_published_over_dbusmenu(ctx):
     app = ctx.start(tray=True)
     items = sni_minimize(app)
@@ -1512,15 +1571,16 @@ def test_sni_menu_published_over_dbusmenu(ctx):
     wait_until(lambda: not app.d.sni_items(), what="the item to leave the host")
 
 
+@scenario(editions=(32,), desktops=("sni",))
 def test_sni_menu_opens_where_the_host_says(ctx):
     """A host that draws no menu asks the item for one at a place: the program's own
     tray menu opens there, wherever the pointer is."""
     app = ctx.start(tray=True)
     items = sni_minimize(app)
     app.d.xdotool("mousemove", 20, 20)  # the pointer far from where the host asks
-    shown = set(app.d.search(["--pid", str(app.proc.pid)], visible=True))
+    shown = set(app.visible_windows())
     sni_call(items[0], "org.kde.StatusNotifierItem", "ContextMenu", "(ii)", (600, 500))
-    menu = wait_until(lambda: [w for w in app.d.search(["--pid", str(app.proc.pid)], visible=True) if w not in shown],
+    menu = wait_until(lambda: [w for w in app.visible_windows() if w not in shown],
                       what="the tray menu to open")[0]
     mx, my, mw, mh = app.geometry(menu)
     assert abs(mx - 600) <= 2 and abs(my - 500) <= 2, f"the tray menu at {mx},{my}, not at the host's 600,500"
@@ -1550,6 +1610,7 @@ def xfce_icon_place():
     return None
 
 
+@scenario(editions=(32,), desktops=("xfce",))
 def test_xfce_status_tray(ctx):
     """Xfce's status tray shows the item, restores on a click, and shows the published
     menu, whose items are the program's."""
@@ -1591,6 +1652,7 @@ def test_xfce_status_tray(ctx):
     wait_until(lambda: not desk.sni_items(), what="the item to leave the panel")
 
 
+@scenario(editions=(32,), desktops=("sni",))
 def test_sni_host_going_away_brings_the_window_to_the_task_bar(ctx):
     app = ctx.start(tray=True)
     sni_minimize(app)
@@ -1605,6 +1667,7 @@ def test_sni_host_going_away_brings_the_window_to_the_task_bar(ctx):
     assert app.wait_exit() == 0
 
 
+@scenario(editions=(32,), desktops=("sni",))
 def test_sni_request_out_of_all_proportion_is_refused(ctx):
     """A million ids in one GetGroupProperties (a 4 MB call) is refused with an error:
     the item stays with the host, its connection with it, and the window comes back
@@ -1659,6 +1722,7 @@ def in_the_task_bar(app):
     return app.d.wm_state(app.wid) == "Iconic" or app.d.is_viewable(app.wid)
 
 
+@scenario(editions=(32,), desktops=("sni",))
 def test_sni_silent_watcher_holds_nothing(ctx):
     """A hung panel (a watcher that never answers): the minimize puts the window in the
     task bar at once, the program answering all the while; once a host turns up the
@@ -1686,6 +1750,7 @@ def test_sni_silent_watcher_holds_nothing(ctx):
     assert app.wait_exit() == 0
 
 
+@scenario(editions=(32,), desktops=("sni",))
 def test_sni_registration_never_answered_brings_the_window_to_the_task_bar(ctx):
     """A watcher that says it has a host but never takes the item: the window does not
     stay withdrawn with no icon anywhere; it comes back to the task bar."""
@@ -1708,16 +1773,11 @@ def test_sni_registration_never_answered_brings_the_window_to_the_task_bar(ctx):
     assert app.wait_exit() == 0
 
 
-SNI_TESTS = [test_sni_minimize_docks_and_a_click_restores, test_sni_menu_published_over_dbusmenu,
-             test_sni_menu_opens_where_the_host_says, test_sni_host_going_away_brings_the_window_to_the_task_bar,
-             test_sni_request_out_of_all_proportion_is_refused, test_sni_silent_watcher_holds_nothing,
-             test_sni_registration_never_answered_brings_the_window_to_the_task_bar]
-
-
 # ------------------------------------------------------------------ Wayland
 # By keyboard (wtype) and through AT-SPI: the compositor lends no pointer to
 # drive and places the windows itself.
 
+@scenario(desktops=("wayland",))
 def test_wayland_roll_help_and_about(ctx):
     app = ctx.start()
     app.shot("start")
@@ -1747,6 +1807,7 @@ def test_wayland_roll_help_and_about(ctx):
     assert app.wait_exit() == 0
 
 
+@scenario(editions=(16,), desktops=("wayland",))
 def test_wayland_fold_and_unfold(ctx):
     app = ctx.start()
     full_h = app.geometry()[3]
@@ -1761,6 +1822,7 @@ def test_wayland_fold_and_unfold(ctx):
     assert app.wait_exit() == 0
 
 
+@scenario(desktops=("wayland",))
 def test_wayland_every_way_of_closing(ctx):
     def with_help_open(app):
         app.key("F1")
@@ -1776,6 +1838,7 @@ def test_wayland_every_way_of_closing(ctx):
         close(app)
         assert app.wait_exit() == 0, f"{name}: exit code {app.proc.returncode}"
 
+@scenario()
 def test_help_lists_move_no_focus(ctx):
     """Following a link, or typing into the Index field, marks a row of a list but
     tells a screen reader of no focus that did not move."""
@@ -1815,6 +1878,7 @@ def test_help_lists_move_no_focus(ctx):
     assert app.wait_exit() == 0
 
 
+@scenario(editions=(16,))
 def test_fold_hides_from_screen_reader(ctx):
     """Folded, what the fold hides is neither showing nor visible to a screen reader,
     the focused Roll button included; Space rolls, unfolds and shows them again."""
@@ -1873,6 +1937,7 @@ def first_sentence(app):
     return re.match(r"[^.:!?]*[.:!?]?", lines[1]).group(0)
 
 
+@scenario(desktops=Desktop.TRAY_HOSTS, when_named=True)
 def test_orca_speaks_the_game(ctx):
     """By keyboard with Orca: each roll's result spoken once and flat review
     reading it as before, F1 naming the help window and its topic, Say All
@@ -1981,33 +2046,28 @@ def test_orca_speaks_the_game(ctx):
     close_by_file_exit(app)
     assert app.wait_exit() == 0
 
-WAYLAND_TESTS = {
-    16: [test_wayland_roll_help_and_about, test_wayland_fold_and_unfold, test_wayland_every_way_of_closing],
-    32: [test_wayland_roll_help_and_about, test_wayland_every_way_of_closing],
-}
 
-
-ONLY_WHEN_NAMED = [test_texts_legible_in_a_dark_theme, test_window_after_ten_dice, test_orca_speaks_the_game]
-
-
-BOTH = [test_start_window, test_windows_centred, test_windows_show_in_place, test_roll_one_die, test_every_roll_command, test_spin_arrows_held_down,
-        test_menu_hints_in_status_line, test_menu_hint_clears_off_the_items,
-        test_screen_reader_hears_the_status_line, test_screen_reader_reads_in_order_and_hears_each_result,
-        test_signals_end_the_program_as_file_exit_does,
-        test_hints_command, test_help_contents_and_f1, test_f1_on_a_menu_item, test_f1_on_a_menu_bar_item_gives_the_keyboard_back,
-        test_about_box,
-        test_about_box_asks_for_no_minimize_or_maximize, test_minimize_with_the_about_box_open, test_maximize,
-        test_windows_fit_the_screen,
-        test_every_way_of_closing, test_right_click_opens_the_popup_menu,
-        test_keyboard_opens_the_popup_menu_on_its_first_item, test_help_lists_move_no_focus]
-TESTS = {
-    16: BOTH + [test_settings_survive_minimize, test_hide_and_show, test_fold_a_maximized_window,
-                test_fold_hides_from_screen_reader],
-    32: BOTH + [test_tray_left_click_restores, test_tray_menu, test_tray_icon_acts_on_release,
-                test_tray_click_is_press_and_release_over_the_icon, test_tray_icon_survives_a_new_notification_area,
-                test_minimize_without_tray, test_tray_going_away_brings_the_window_to_the_task_bar,
-                test_first_minimize_after_the_tray_went_iconifies],
-}
+def choose_tests(args):
+    """The tests a run's options name, in the order they are defined; None after an error."""
+    unregistered = [n for n, f in globals().items() if n.startswith("test_") and callable(f) and f not in SCENARIOS]
+    if unregistered:
+        print(f"error: tests without @scenario: {', '.join(unregistered)}")
+        return None
+    desktop = "wayland" if args.wayland else args.tray_host
+    known = [t for t in SCENARIOS if args.edition in t.editions and desktop in t.desktops]
+    suite = [t for t in known if not t.when_named]
+    tests = [t for t in known if t.__name__ in args.only] if args.only else suite
+    unknown = set(args.only or []) - {t.__name__ for t in known}
+    if unknown:
+        print(f"error: no such tests: {', '.join(sorted(unknown))}")
+        return None
+    if args.part:
+        part, parts = (int(v) for v in args.part.split("/"))
+        if not 1 <= part <= parts:
+            print(f"error: --part {args.part}: I must be from 1 to N")
+            return None
+        tests = tests[part - 1::parts]
+    return tests
 
 
 def main():
@@ -2025,7 +2085,14 @@ def main():
                     help="the notification area for the 32-bit edition")
     ap.add_argument("--wayland", action="store_true",
                     help="run on a headless Wayland compositor (sway) instead of Xvfb and openbox")
+    ap.add_argument("--list", action="store_true", help="print the names of the tests chosen, one a line, and end")
     args = ap.parse_args()
+    tests = choose_tests(args)
+    if tests is None:
+        return 1
+    if args.list:
+        print("\n".join(t.__name__ for t in tests))
+        return 0
 
     if args.wayland:
         missing = wl.tools_missing() + [t for t in dk.tools_missing() if t not in ("Xvfb", "xdotool", "openbox", "import", "xprop")]
@@ -2054,24 +2121,6 @@ def main():
         raise Terminated()
 
     signal.signal(signal.SIGTERM, on_term)
-    # Tests of one desktop's looks run only when named.
-    suite = (WAYLAND_TESTS if args.wayland else TESTS)[args.edition]
-    if args.tray_host == "sni":
-        suite = SNI_TESTS
-    elif args.tray_host == "xfce":
-        suite = [test_xfce_status_tray]
-    known = suite + ([] if args.wayland else [t for t in ONLY_WHEN_NAMED if t not in suite])
-    tests = [t for t in known if t.__name__ in args.only] if args.only else suite
-    unknown = set(args.only or []) - {t.__name__ for t in known}
-    if unknown:
-        print(f"error: no such tests: {', '.join(sorted(unknown))}")
-        return 1
-    if args.part:
-        part, parts = (int(v) for v in args.part.split("/"))
-        if not 1 <= part <= parts:
-            print(f"error: --part {args.part}: I must be from 1 to N")
-            return 1
-        tests = tests[part - 1::parts]
     ed = Edition(args.edition)
     shutil.rmtree(args.shots, ignore_errors=True)  # no stale screenshots from an earlier run
     passed, failed = [], []
