@@ -20,7 +20,7 @@ package_pkgs=(git)
 # server through python3-xlib), two monitors on Xorg's dummy video driver
 # (set up with xrandr), the screen reader Orca speaking through
 # speech-dispatcher and espeak-ng (onto ALSA's null device), the shell
-# scripts' check, and the package check (its judges, and a fresh Debian
+# scripts' and the C++ format's checks, and the package check (its judges, and a fresh Debian
 # root to run the package's autopkgtest in).
 test_pkgs=(clang libclang-rt-14-dev xvfb openbox trayer tint2 xfce4-panel xdotool x11-apps x11-utils
            qt6-gtk-platformtheme qt6-wayland sway wtype grim fonts-dejavu-core
@@ -28,7 +28,7 @@ test_pkgs=(clang libclang-rt-14-dev xvfb openbox trayer tint2 xfce4-panel xdotoo
            python3-xlib
            xserver-xorg-video-dummy x11-xserver-utils
            orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
-           file shellcheck
+           file shellcheck clang-format
            lintian devscripts appstream desktop-file-utils man-db mmdebstrap autopkgtest)
 # The start-up bench runs the programs on a virtual X server with a window
 # manager (the X libraries it watches the server through are build

@@ -2,8 +2,8 @@
 # Builds and tests everything: the dev build with all its tests (end-to-end
 # ones included; they start their own X server) and a short soak of both
 # programs, the sanitizer build with its tests, the fuzz run when
-# scripts/fuzz.sh is there, the Debian package check and shellcheck on the
-# shell scripts. Stops at the
+# scripts/fuzz.sh is there, the Debian package check, shellcheck on the
+# shell scripts and the C++ format. Stops at the
 # first failing step. Needs no display; works as root or through sudo for
 # the package installs.
 set -uo pipefail
@@ -74,9 +74,12 @@ fi
 # it into a fresh Debian root.
 step "package check" bash tests/package/check_package.sh "${root}/build/package"
 
-# The shell scripts at shellcheck's warning level; last, so that a finding
-# there never keeps the tests above from running.
+# The shell scripts at shellcheck's warning level and the C++ in the
+# committed format (.clang-format); last, so that a finding there never
+# keeps the tests above from running.
 step "shellcheck" shellcheck -S warning scripts/*.sh tests/*/*.sh debian/tests/start-and-help .ci/run
+mapfile -t cxx_files < <(find bench engine fuzz help platform tests tools tray ui -name '*.cpp' -o -name '*.h' | sort)
+step "format" clang-format --dry-run --Werror "${cxx_files[@]}"
 
 print_summary
 echo "test.sh: all steps passed"
