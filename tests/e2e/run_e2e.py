@@ -1589,8 +1589,9 @@ def resident_mb(app):
 
 
 def start_silent_watcher(desk, mode):
-    """A StatusNotifier watcher that owns its name and answers nothing (mode "all")
-    or all but the items' registrations ("register"), in place of the host."""
+    """A StatusNotifier watcher that owns its name and answers nothing (mode "all"),
+    all but the items' registrations ("register") or its first question only
+    ("after-first"), in place of the host."""
     desk.stop_tray()
     desk._spawn("silent-watcher", [shutil.which("python3", path="/usr/bin") or "python3",
                                    os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni_host.py"),
@@ -1656,10 +1657,38 @@ def test_sni_registration_never_answered_brings_the_window_to_the_task_bar(ctx):
     assert app.wait_exit() == 0
 
 
+def test_sni_watcher_hung_after_its_first_answer_holds_nothing(ctx):
+    """A panel that answers the first question (no host) and hangs after it: the toolkit's
+    own tray, which would ask that watcher again and wait on it, holds nothing either; the
+    minimize puts the window in the task bar at once, and it docks once a host turns up."""
+    app = ctx.start(tray=False)
+    start_silent_watcher(ctx.desk, "after-first")
+    try:
+        started = time.monotonic()
+        app.d.xdotool("windowminimize", app.wid)
+        wait_until(lambda: not app.d.is_viewable(app.wid), what="the window to leave the screen")
+        wait_until(lambda: in_the_task_bar(app), timeout=40, what="the window in the task bar")
+        dice = app.dice()  # through the accessibility bus: only a program that is not held answers
+        took = time.monotonic() - started
+        print(f"  minimize with a watcher hung after its first answer: in the task bar and answering after {took:.2f}s")
+        assert dice == ["X"] * 10 and took < 5, f"held {took:.1f}s by a watcher hung after its first answer"
+    finally:
+        stop_silent_watcher(ctx.desk)
+    ctx.desk.start_tray()
+    items = wait_until(lambda: app.d.sni_items(), what="the item with the host that turned up")
+    sni_call(items[0], "org.kde.StatusNotifierItem", "Activate", "(ii)", (0, 0))
+    wait_until(lambda: app.d.is_viewable(app.wid) and not app.d.sni_items(), what="the item to restore the window")
+    app.wait_settled(app.wid)
+    app.shot("restored-after-the-hung-watcher")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
 SNI_TESTS = [test_sni_minimize_docks_and_a_click_restores, test_sni_menu_published_over_dbusmenu,
              test_sni_menu_opens_where_the_host_says, test_sni_host_going_away_brings_the_window_to_the_task_bar,
              test_sni_request_out_of_all_proportion_is_refused, test_sni_silent_watcher_holds_nothing,
-             test_sni_registration_never_answered_brings_the_window_to_the_task_bar]
+             test_sni_registration_never_answered_brings_the_window_to_the_task_bar,
+             test_sni_watcher_hung_after_its_first_answer_holds_nothing]
 
 
 # ------------------------------------------------------------------ Wayland
