@@ -1684,11 +1684,34 @@ def test_sni_watcher_hung_after_its_first_answer_holds_nothing(ctx):
     assert app.wait_exit() == 0
 
 
+def test_sni_ending_while_the_toolkit_waits_on_a_hung_watcher(ctx):
+    """The toolkit's tray still waiting on that watcher (on a thread of its own): the window
+    comes back from the task bar and the program ends at once with status 0."""
+    app = ctx.start(tray=False)
+    start_silent_watcher(ctx.desk, "after-first")
+    try:
+        app.d.xdotool("windowminimize", app.wid)
+        wait_until(lambda: not app.d.is_viewable(app.wid), what="the window to leave the screen")
+        wait_until(lambda: app.d.wm_state(app.wid) == "Iconic", timeout=20, what="the window in the task bar")
+        stays(lambda: app.d.wm_state(app.wid) == "Iconic", 0.5, "the window in the task bar")
+        app.d.xdotool("windowactivate", app.wid, check=False)
+        wait_until(lambda: app.d.is_viewable(app.wid), what="the window restored from the task bar")
+        app.wait_settled(app.wid)
+        started = time.monotonic()
+        close_by_file_exit(app)
+        status = app.wait_exit(timeout=20)
+        print(f"  ended {time.monotonic() - started:.2f}s after File > Exit, status {status}")
+        assert status == 0
+    finally:
+        stop_silent_watcher(ctx.desk)
+
+
 SNI_TESTS = [test_sni_minimize_docks_and_a_click_restores, test_sni_menu_published_over_dbusmenu,
              test_sni_menu_opens_where_the_host_says, test_sni_host_going_away_brings_the_window_to_the_task_bar,
              test_sni_request_out_of_all_proportion_is_refused, test_sni_silent_watcher_holds_nothing,
              test_sni_registration_never_answered_brings_the_window_to_the_task_bar,
-             test_sni_watcher_hung_after_its_first_answer_holds_nothing]
+             test_sni_watcher_hung_after_its_first_answer_holds_nothing,
+             test_sni_ending_while_the_toolkit_waits_on_a_hung_watcher]
 
 
 # ------------------------------------------------------------------ Wayland
