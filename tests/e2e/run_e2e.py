@@ -1588,11 +1588,12 @@ def resident_mb(app):
         return next(int(line.split()[1]) // 1024 for line in f if line.startswith("VmRSS:"))
 
 
-def start_silent_watcher(desk, mode):
+def start_silent_watcher(desk, mode, beside_the_tray=False):
     """A StatusNotifier watcher that owns its name and answers nothing (mode "all"),
     all but the items' registrations ("register") or its first question only
-    ("after-first"), in place of the host."""
-    desk.stop_tray()
+    ("after-first"), in place of the host (or beside an X notification area)."""
+    if not beside_the_tray:
+        desk.stop_tray()
     desk._spawn("silent-watcher", [shutil.which("python3", path="/usr/bin") or "python3",
                                    os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni_host.py"),
                                    f"--silent={mode}"])
@@ -1704,6 +1705,33 @@ def test_sni_ending_while_the_toolkit_waits_on_a_hung_watcher(ctx):
         assert status == 0
     finally:
         stop_silent_watcher(ctx.desk)
+
+
+def test_tray_beside_a_watcher_hung_after_its_first_answer(ctx):
+    """An X notification area beside a watcher that says it has no host and hangs after
+    that: the first minimize puts the window in the task bar at once; once the toolkit's
+    tray has its answer (the watcher gone) the icon docks, and a click restores the window."""
+    app = ctx.start(tray=True)
+    start_silent_watcher(ctx.desk, "after-first", beside_the_tray=True)
+    try:
+        started = time.monotonic()
+        app.d.xdotool("windowminimize", app.wid)
+        wait_until(lambda: not app.d.is_viewable(app.wid), what="the window to leave the screen")
+        wait_until(lambda: in_the_task_bar(app), timeout=40, what="the window in the task bar")
+        dice = app.dice()  # through the accessibility bus: only a program that is not held answers
+        took = time.monotonic() - started
+        print(f"  minimize beside a watcher hung after its first answer: in the task bar and answering after {took:.2f}s")
+        assert dice == ["X"] * 10 and took < 5, f"held {took:.1f}s by a watcher hung after its first answer"
+        assert not app.d.tray_icons(), "an icon of a toolkit tray that has not decided"
+    finally:
+        stop_silent_watcher(ctx.desk)
+    icons = wait_until(lambda: app.d.tray_icons(), timeout=20, what="the icon docked once the toolkit has its answer")
+    app.shot("docked-once-the-watcher-went")
+    click_tray_icon(app, icons[0], 1)
+    wait_until(lambda: restored(app), what="a left click on the icon to restore the window")
+    app.wait_settled(app.wid)
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
 
 
 SNI_TESTS = [test_sni_minimize_docks_and_a_click_restores, test_sni_menu_published_over_dbusmenu,
@@ -2006,7 +2034,8 @@ TESTS = {
     32: BOTH + [test_tray_left_click_restores, test_tray_menu, test_tray_icon_acts_on_release,
                 test_tray_click_is_press_and_release_over_the_icon, test_tray_icon_survives_a_new_notification_area,
                 test_minimize_without_tray, test_tray_going_away_brings_the_window_to_the_task_bar,
-                test_first_minimize_after_the_tray_went_iconifies],
+                test_first_minimize_after_the_tray_went_iconifies,
+                test_tray_beside_a_watcher_hung_after_its_first_answer],
 }
 
 
