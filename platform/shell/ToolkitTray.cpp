@@ -48,5 +48,6 @@ void ToolkitTray::Decided(Answer answer) {
     answer_ = answer;
   }
   decided_.notify_all();
-  QMetaObject::invokeMethod(this, [this] { emit Changed(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { emit Changed(); }, Qt::QueuedConnection);
 }
