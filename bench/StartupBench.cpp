@@ -39,8 +39,8 @@ constexpr auto kWindowTimeout = std::chrono::seconds(20);
 constexpr auto kExitTimeout = std::chrono::seconds(10);
 
 struct Sample {
-  double ms = 0;       // fork to first paint
-  double rssMiB = 0;   // peak resident size
+  double ms = 0;      // fork to first paint
+  double rssMiB = 0;  // peak resident size
 };
 
 template <typename T>
@@ -80,7 +80,10 @@ class X {
     mapped_ = XCB_NONE;
     const Clock::time_point start = Clock::now();
     const pid_t pid = fork();
-    if (pid < 0) { std::perror("bench_startup: fork"); return std::nullopt; }
+    if (pid < 0) {
+      std::perror("bench_startup: fork");
+      return std::nullopt;
+    }
     if (pid == 0) {
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       std::fprintf(stderr, "bench_startup: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
@@ -101,7 +104,10 @@ class X {
         return std::nullopt;
       }
       xcb_generic_event_t* ev = xcb_poll_for_event(conn_);
-      if (!ev) { usleep(200); continue; }
+      if (!ev) {
+        usleep(200);
+        continue;
+      }
       const Clock::time_point at = Clock::now();
       if (Handle(ev, pid)) paintedAt = at;
       std::free(ev);
@@ -285,8 +291,9 @@ int main(int argc, char** argv) {
                 kFloorTimeGoal, pt / ft <= kFloorTimeGoal ? "MET" : "MISSED");
     std::printf("%-10s time %7.1f ms: ratio %.2fx the equivalent (goal: at most %.2fx) %s\n", name, pt, pt / et,
                 kEquivalentTimeGoal, pt / et <= kEquivalentTimeGoal ? "MET" : "MISSED");
-    std::printf("%-10s peak %7.1f MiB: %+.1f MiB over the equivalent (goal: at most %+.0f MiB) %s; %+.1f MiB over the floor\n",
-                name, pm, pm - em, kMemoryGoalMiB, pm - em <= kMemoryGoalMiB ? "MET" : "MISSED", pm - fm);
+    std::printf(
+        "%-10s peak %7.1f MiB: %+.1f MiB over the equivalent (goal: at most %+.0f MiB) %s; %+.1f MiB over the floor\n",
+        name, pm, pm - em, kMemoryGoalMiB, pm - em <= kMemoryGoalMiB ? "MET" : "MISSED", pm - fm);
   }
   return 0;
 }
