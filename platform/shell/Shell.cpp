@@ -11,6 +11,7 @@
 
 #include "platform/shell/Handles.h"
 #include "platform/shell/StatusNotifier.h"
+#include "platform/shell/ToolkitTray.h"
 
 namespace {
 TShell* g_shell = nullptr;
@@ -74,20 +75,30 @@ TQtShell::TQtShell(std::function<bool()> available, std::function<bool()> status
       waiting_(std::move(waiting)),
       areaPoll_(areaPoll) {
   session_ = !available_ && !statusNotifier_ && !waiting_;
-  // The toolkit's own question waits on a StatusNotifier watcher if there is
-  // one: it is asked only once the watcher has answered, or where there is none.
-  if (!available_) available_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+  // The toolkit's tray is asked only once it is known to embed its icons:
+  // then its answer comes from the X server, never from the session bus.
+  if (!available_) {
+    available_ = [] {
+      return ToolkitTray::Session().Current() == ToolkitTray::Answer::Embedded &&
+             QSystemTrayIcon::isSystemTrayAvailable();
+    };
+  }
   if (!statusNotifier_)
     statusNotifier_ = [] { return StatusNotifierWatch::Session().Current() == StatusNotifierWatch::Answer::Host; };
+  // With no host to show our item, an icon waits for the toolkit to decide;
+  // one that took the bus is never used (each of its icons would ask the
+  // watcher again, waiting on it): the icon waits for a host instead.
   if (!waiting_) {
     waiting_ = [session = session_] {
-      return session && StatusNotifierWatch::Session().Current() == StatusNotifierWatch::Answer::Waiting;
+      return session && (StatusNotifierWatch::Session().Current() == StatusNotifierWatch::Answer::Waiting ||
+                         ToolkitTray::Session().Current() != ToolkitTray::Answer::Embedded);
     };
   }
 }
 
 TQtShell::~TQtShell() {
   QObject::disconnect(rechecks_);
+  QObject::disconnect(toolkitRechecks_);
   delete areaTimer_.data();
   if (watcher_ && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(watcher_);
   delete watcher_;
@@ -132,13 +143,21 @@ void TQtShell::Apply(Entry& entry, const NOTIFYICONDATAA& data) {
 }
 
 TQtShell::Area TQtShell::AreaNow() {
-  if (session_ && !rechecks_) {
-    rechecks_ = QObject::connect(&StatusNotifierWatch::Session(), &StatusNotifierWatch::Changed,
-                                 &StatusNotifierWatch::Session(), [this] { Recheck(); });
-  }
+  if (session_ && !rechecks_) StartWatching();
   if (statusNotifier_()) return Area::Item;
   if (waiting_()) return Area::Waiting;
   return available_() ? Area::Icon : Area::None;
+}
+
+void TQtShell::StartWatching() {
+  // The toolkit decides beside the watcher's first question, and is given
+  // the same moment, so the first minimize on a working desktop docks at once.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  ToolkitTray& toolkit = ToolkitTray::Session();
+  StatusNotifierWatch& watch = StatusNotifierWatch::Session();
+  toolkit.WaitUntil(deadline);
+  rechecks_ = QObject::connect(&watch, &StatusNotifierWatch::Changed, &watch, [this] { Recheck(); });
+  toolkitRechecks_ = QObject::connect(&toolkit, &ToolkitTray::Changed, &toolkit, [this] { Recheck(); });
 }
 
 bool TQtShell::Show(const Key& key, Entry& entry) {

@@ -97,9 +97,10 @@ BOOL Shell_NotifyIconA(DWORD dwMessage, const NOTIFYICONDATAA* lpData);
 // release, handed over instead of shown (HandPopupToShell).
 //
 // Whether the desktop has a notification area is never waited on: a
-// StatusNotifier watcher that has not answered yet gets the icon as one whose
-// notification area went away (the window goes to the task bar); it shows
-// where a host turns up (Recheck).
+// StatusNotifier watcher that has not answered yet, or a toolkit tray still
+// deciding (ToolkitTray), gets the icon as one whose notification area went
+// away (the window goes to the task bar); it shows where a host turns up or
+// the toolkit is known to embed its icons (Recheck).
 class TQtShell : public TShell {
  public:
   // `available` tells whether the desktop has a notification area,
@@ -145,6 +146,8 @@ class TQtShell : public TShell {
   bool AddItem(const Key& key, Entry& entry);
   void AddIcon(const Key& key, Entry& entry);
   enum class Area { None, Waiting, Icon, Item };
+  // Starts asking the session (the watcher and the toolkit) and follows its answers.
+  void StartWatching();
   Area AreaNow();
   // Shows a waiting icon where the notification area is now; false if none.
   bool Show(const Key& key, Entry& entry);
@@ -158,7 +161,7 @@ class TQtShell : public TShell {
 
   std::function<bool()> available_, statusNotifier_, waiting_;
   bool session_ = false;  // asks the session (StatusNotifierWatch)
-  QMetaObject::Connection rechecks_;
+  QMetaObject::Connection rechecks_, toolkitRechecks_;
   std::chrono::milliseconds areaPoll_;
   std::map<Key, Entry> entries_;
   QPointer<QTimer> areaTimer_;

@@ -1703,10 +1703,12 @@ def resident_mb(app):
         return next(int(line.split()[1]) // 1024 for line in f if line.startswith("VmRSS:"))
 
 
-def start_silent_watcher(desk, mode):
-    """A StatusNotifier watcher that owns its name and answers nothing (mode "all")
-    or all but the items' registrations ("register"), in place of the host."""
-    desk.stop_tray()
+def start_silent_watcher(desk, mode, beside_the_tray=False):
+    """A StatusNotifier watcher that owns its name and answers nothing (mode "all"),
+    all but the items' registrations ("register") or its first question only
+    ("after-first"), in place of the host (or beside an X notification area)."""
+    if not beside_the_tray:
+        desk.stop_tray()
     desk._spawn("silent-watcher", [shutil.which("python3", path="/usr/bin") or "python3",
                                    os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni_host.py"),
                                    f"--silent={mode}"])
@@ -1769,6 +1771,85 @@ def test_sni_registration_never_answered_brings_the_window_to_the_task_bar(ctx):
         wait_until(lambda: app.d.is_viewable(app.wid), what="the window restored from the task bar")
     finally:
         stop_silent_watcher(ctx.desk)
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+@scenario(editions=(32,), desktops=("sni",))
+def test_sni_watcher_hung_after_its_first_answer_holds_nothing(ctx):
+    """A panel that answers the first question (no host) and hangs after it: the toolkit's
+    own tray, which would ask that watcher again and wait on it, holds nothing either; the
+    minimize puts the window in the task bar at once, and it docks once a host turns up."""
+    app = ctx.start(tray=False)
+    start_silent_watcher(ctx.desk, "after-first")
+    try:
+        started = time.monotonic()
+        app.d.xdotool("windowminimize", app.wid)
+        wait_until(lambda: not app.d.is_viewable(app.wid), what="the window to leave the screen")
+        wait_until(lambda: in_the_task_bar(app), timeout=40, what="the window in the task bar")
+        dice = app.dice()  # through the accessibility bus: only a program that is not held answers
+        took = time.monotonic() - started
+        print(f"  minimize with a watcher hung after its first answer: in the task bar and answering after {took:.2f}s")
+        assert dice == ["X"] * 10 and took < 5, f"held {took:.1f}s by a watcher hung after its first answer"
+    finally:
+        stop_silent_watcher(ctx.desk)
+    ctx.desk.start_tray()
+    items = wait_until(lambda: app.d.sni_items(), what="the item with the host that turned up")
+    sni_call(items[0], "org.kde.StatusNotifierItem", "Activate", "(ii)", (0, 0))
+    wait_until(lambda: app.d.is_viewable(app.wid) and not app.d.sni_items(), what="the item to restore the window")
+    app.wait_settled(app.wid)
+    app.shot("restored-after-the-hung-watcher")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+@scenario(editions=(32,), desktops=("sni",))
+def test_sni_ending_while_the_toolkit_waits_on_a_hung_watcher(ctx):
+    """The toolkit's tray still waiting on that watcher (on a thread of its own): the window
+    comes back from the task bar and the program ends at once with status 0."""
+    app = ctx.start(tray=False)
+    start_silent_watcher(ctx.desk, "after-first")
+    try:
+        app.d.xdotool("windowminimize", app.wid)
+        wait_until(lambda: not app.d.is_viewable(app.wid), what="the window to leave the screen")
+        wait_until(lambda: app.d.wm_state(app.wid) == "Iconic", timeout=20, what="the window in the task bar")
+        stays(lambda: app.d.wm_state(app.wid) == "Iconic", 0.5, "the window in the task bar")
+        app.d.xdotool("windowactivate", app.wid, check=False)
+        wait_until(lambda: app.d.is_viewable(app.wid), what="the window restored from the task bar")
+        app.wait_settled(app.wid)
+        started = time.monotonic()
+        close_by_file_exit(app)
+        status = app.wait_exit(timeout=20)
+        print(f"  ended {time.monotonic() - started:.2f}s after File > Exit, status {status}")
+        assert status == 0
+    finally:
+        stop_silent_watcher(ctx.desk)
+
+
+@scenario(editions=(32,))
+def test_tray_beside_a_watcher_hung_after_its_first_answer(ctx):
+    """An X notification area beside a watcher that says it has no host and hangs after
+    that: the first minimize puts the window in the task bar at once; once the toolkit's
+    tray has its answer (the watcher gone) the icon docks, and a click restores the window."""
+    app = ctx.start(tray=True)
+    start_silent_watcher(ctx.desk, "after-first", beside_the_tray=True)
+    try:
+        started = time.monotonic()
+        app.d.xdotool("windowminimize", app.wid)
+        wait_until(lambda: not app.d.is_viewable(app.wid), what="the window to leave the screen")
+        wait_until(lambda: in_the_task_bar(app), timeout=40, what="the window in the task bar")
+        dice = app.dice()  # through the accessibility bus: only a program that is not held answers
+        took = time.monotonic() - started
+        print(f"  minimize beside a watcher hung after its first answer: in the task bar and answering after {took:.2f}s")
+        assert dice == ["X"] * 10 and took < 5, f"held {took:.1f}s by a watcher hung after its first answer"
+        assert not app.d.tray_icons(), "an icon of a toolkit tray that has not decided"
+    finally:
+        stop_silent_watcher(ctx.desk)
+    icons = wait_until(lambda: app.d.tray_icons(), timeout=20, what="the icon docked once the toolkit has its answer")
+    app.shot("docked-once-the-watcher-went")
+    click_tray_icon(app, icons[0], 1)
+    wait_until(lambda: restored(app), what="a left click on the icon to restore the window")
+    app.wait_settled(app.wid)
     close_by_file_exit(app)
     assert app.wait_exit() == 0
 

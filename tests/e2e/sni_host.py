@@ -9,7 +9,8 @@ ContextMenu with a place, or the item's menu over DBusMenu.
 
 A hung panel, for the tests of one: with --silent it owns the name and
 answers nothing; with --silent=register it answers all but the items'
-registrations.
+registrations; with --silent=after-first it answers the first question (no
+host) and nothing after it.
 """
 
 import sys
@@ -34,6 +35,9 @@ XML = f"""
 items = []  # "bus name/object path" as the watcher lists them
 
 
+silent = next((a.split("=", 1)[1] if "=" in a else "all" for a in sys.argv[1:] if a.startswith("--silent")), None)
+
+
 def main():
     loop = GLib.MainLoop()
     node = Gio.DBusNodeInfo.new_for_xml(XML)
@@ -52,7 +56,7 @@ def main():
 
     def on_get(conn, sender, path, iface, prop):
         return {"RegisteredStatusNotifierItems": GLib.Variant("as", items),
-                "IsStatusNotifierHostRegistered": GLib.Variant("b", True),
+                "IsStatusNotifierHostRegistered": GLib.Variant("b", silent != "after-first"),
                 "ProtocolVersion": GLib.Variant("i", 0)}[prop]
 
     def on_owner_changed(conn, sender, path, iface, signal, params):
@@ -65,12 +69,16 @@ def main():
                              GLib.Variant("(s)", (entry,)))
             print(f"unregistered {entry}", flush=True)
 
-    silent = next((a.split("=", 1)[1] if "=" in a else "all" for a in sys.argv[1:] if a.startswith("--silent")), None)
+    answered = []  # the calls let through, in after-first mode
 
     def swallow(conn, msg, incoming):
         # Calls that are dropped here are never answered: the caller waits its whole timeout.
         if incoming and msg.get_message_type() == Gio.DBusMessageType.METHOD_CALL:
-            if silent == "all" or msg.get_member() == "RegisterStatusNotifierItem":
+            if silent == "after-first" and not answered:
+                answered.append(msg.get_member())
+                return msg
+            if silent in ("all", "after-first") or msg.get_member() == "RegisterStatusNotifierItem":
+                print(f"swallowed {msg.get_interface()}.{msg.get_member()}", flush=True)
                 return None
         return msg
 
