@@ -1047,21 +1047,26 @@ def open_tray_menu(app, icon):
     def new_window():
         return [w for w in app.visible_windows() if w not in shown]
 
-    # An icon docked a moment ago may not take a click yet on a loaded
-    # machine: one that brought no menu in a few seconds is clicked again.
-    for attempt in range(3):
-        click_tray_icon(app, icon, 3)
-        try:
-            menu = wait_until(new_window, timeout=4 if attempt < 2 else 10, what="the tray menu to open")[0]
-            break
-        except dk.WaitTimeout:
-            if attempt == 2:
-                raise
+    menu = click_until(lambda: click_tray_icon(app, icon, 3), new_window, "the tray menu to open")[0]
     mx, my, mw, mh = app.geometry(menu)
     ix, iy, iw, ih = app.geometry(icon)
     assert mx <= ix + 8 <= mx + mw + 2 and my - 2 <= iy + 8 <= my + mh + 2, (
         f"the tray menu at {mx},{my} {mw}x{mh} did not open at the cursor over the icon at {ix},{iy}")
     return menu
+
+
+def click_until(click, done, what):
+    """Clicks, and waits for done() to be true; its value.
+
+    An icon docked a moment ago may not take a click yet on a loaded machine:
+    a click that brought nothing in a few seconds is made again, twice at most."""
+    for attempt in range(3):
+        click()
+        try:
+            return wait_until(done, timeout=4 if attempt < 2 else 10, what=what)
+        except dk.WaitTimeout:
+            if attempt == 2:
+                raise
 
 
 def restored(app):
@@ -1627,8 +1632,7 @@ def test_xfce_status_tray(ctx):
         # The panel's menu is not on the accessibility bus: it is walked by
         # keyboard, one Down per item of the published menu up to the one wanted.
         shown = desk.mapped_top_windows()
-        click_icon(3)
-        wait_until(lambda: desk.mapped_top_windows() - shown, what="the panel's menu for the item")
+        click_until(lambda: click_icon(3), lambda: desk.mapped_top_windows() - shown, "the panel's menu for the item")
         _, menu = sni_menu(desk.sni_items()[0])
         labels = [text for _, text in menu if text is not None]
         assert label in labels, f"no {label!r} in the published menu {menu}"
@@ -1637,8 +1641,8 @@ def test_xfce_status_tray(ctx):
         app.shot(f"xfce-menu-{label}")
         desk.xdotool("key", "Return")
 
-    click_icon(1)
-    wait_until(lambda: desk.is_viewable(app.wid) and not desk.sni_items(), what="a click on the item to restore")
+    click_until(lambda: click_icon(1), lambda: desk.is_viewable(app.wid) and not desk.sni_items(),
+                "a click on the item to restore")
     sni_minimize(app)
     choose("_Restore")
     wait_until(lambda: desk.is_viewable(app.wid) and not desk.sni_items(), what="Restore to bring the window back")
