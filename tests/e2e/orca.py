@@ -19,7 +19,6 @@ import shutil
 import signal
 import subprocess
 import threading
-import time
 
 from desktop import wait_until, _stop_group
 

@@ -1728,6 +1728,29 @@ def in_the_task_bar(app):
     return app.d.wm_state(app.wid) == "Iconic" or app.d.is_viewable(app.wid)
 
 
+def minimize_held_by_nothing(app, what, wait, bound):
+    """Minimizes beside a watcher that does not answer: the window must reach the task bar
+    with the program answering (an AT-SPI read: only a program that is not held answers)
+    within `bound` seconds."""
+    started = time.monotonic()
+    app.d.xdotool("windowminimize", app.wid)
+    wait_until(lambda: not app.d.is_viewable(app.wid), what="the window to leave the screen")
+    wait_until(lambda: in_the_task_bar(app), timeout=wait, what="the window in the task bar")
+    dice = app.dice()
+    took = time.monotonic() - started
+    print(f"  minimize {what}: in the task bar and answering after {took:.2f}s")
+    assert dice == ["X"] * 10 and took < bound, f"held {took:.1f}s {what}"
+
+
+def restored_by_the_host_that_turned_up(ctx, app, shot):
+    ctx.desk.start_tray()
+    items = wait_until(lambda: app.d.sni_items(), what="the item with the host that turned up")
+    sni_call(items[0], "org.kde.StatusNotifierItem", "Activate", "(ii)", (0, 0))
+    wait_until(lambda: app.d.is_viewable(app.wid) and not app.d.sni_items(), what="the item to restore the window")
+    app.wait_settled(app.wid)
+    app.shot(shot)
+
+
 @scenario(editions=(32,), desktops=("sni",))
 def test_sni_silent_watcher_holds_nothing(ctx):
     """A hung panel (a watcher that never answers): the minimize puts the window in the
@@ -1736,22 +1759,10 @@ def test_sni_silent_watcher_holds_nothing(ctx):
     app = ctx.start(tray=False)
     start_silent_watcher(ctx.desk, "all")
     try:
-        started = time.monotonic()
-        app.d.xdotool("windowminimize", app.wid)
-        wait_until(lambda: not app.d.is_viewable(app.wid), what="the window to leave the screen")
-        wait_until(lambda: in_the_task_bar(app), timeout=20, what="the window in the task bar")
-        dice = app.dice()  # through the accessibility bus: only a program that is not held answers
-        took = time.monotonic() - started
-        print(f"  minimize with a silent watcher: in the task bar and answering after {took:.2f}s")
-        assert dice == ["X"] * 10 and took < 10, f"held {took:.1f}s by a watcher that does not answer"
+        minimize_held_by_nothing(app, "with a silent watcher", wait=20, bound=10)
     finally:
         stop_silent_watcher(ctx.desk)
-    ctx.desk.start_tray()
-    items = wait_until(lambda: app.d.sni_items(), what="the item with the host that turned up")
-    sni_call(items[0], "org.kde.StatusNotifierItem", "Activate", "(ii)", (0, 0))
-    wait_until(lambda: app.d.is_viewable(app.wid) and not app.d.sni_items(), what="the item to restore the window")
-    app.wait_settled(app.wid)
-    app.shot("restored-by-the-host-that-turned-up")
+    restored_by_the_host_that_turned_up(ctx, app, "restored-by-the-host-that-turned-up")
     close_by_file_exit(app)
     assert app.wait_exit() == 0
 
@@ -1787,22 +1798,10 @@ def test_sni_watcher_hung_after_its_first_answer_holds_nothing(ctx):
     app = ctx.start(tray=False)
     start_silent_watcher(ctx.desk, "after-first")
     try:
-        started = time.monotonic()
-        app.d.xdotool("windowminimize", app.wid)
-        wait_until(lambda: not app.d.is_viewable(app.wid), what="the window to leave the screen")
-        wait_until(lambda: in_the_task_bar(app), timeout=40, what="the window in the task bar")
-        dice = app.dice()  # through the accessibility bus: only a program that is not held answers
-        took = time.monotonic() - started
-        print(f"  minimize with a watcher hung after its first answer: in the task bar and answering after {took:.2f}s")
-        assert dice == ["X"] * 10 and took < 5, f"held {took:.1f}s by a watcher hung after its first answer"
+        minimize_held_by_nothing(app, "with a watcher hung after its first answer", wait=40, bound=5)
     finally:
         stop_silent_watcher(ctx.desk)
-    ctx.desk.start_tray()
-    items = wait_until(lambda: app.d.sni_items(), what="the item with the host that turned up")
-    sni_call(items[0], "org.kde.StatusNotifierItem", "Activate", "(ii)", (0, 0))
-    wait_until(lambda: app.d.is_viewable(app.wid) and not app.d.sni_items(), what="the item to restore the window")
-    app.wait_settled(app.wid)
-    app.shot("restored-after-the-hung-watcher")
+    restored_by_the_host_that_turned_up(ctx, app, "restored-after-the-hung-watcher")
     close_by_file_exit(app)
     assert app.wait_exit() == 0
 
@@ -1838,14 +1837,7 @@ def test_tray_beside_a_watcher_hung_after_its_first_answer(ctx):
     app = ctx.start(tray=True)
     start_silent_watcher(ctx.desk, "after-first", beside_the_tray=True)
     try:
-        started = time.monotonic()
-        app.d.xdotool("windowminimize", app.wid)
-        wait_until(lambda: not app.d.is_viewable(app.wid), what="the window to leave the screen")
-        wait_until(lambda: in_the_task_bar(app), timeout=40, what="the window in the task bar")
-        dice = app.dice()  # through the accessibility bus: only a program that is not held answers
-        took = time.monotonic() - started
-        print(f"  minimize beside a watcher hung after its first answer: in the task bar and answering after {took:.2f}s")
-        assert dice == ["X"] * 10 and took < 5, f"held {took:.1f}s by a watcher hung after its first answer"
+        minimize_held_by_nothing(app, "beside a watcher hung after its first answer", wait=40, bound=5)
         assert not app.d.tray_icons(), "an icon of a toolkit tray that has not decided"
     finally:
         stop_silent_watcher(ctx.desk)
@@ -2231,22 +2223,27 @@ def run_tests(args, tests, ed, log_dir, passed, failed):
         for test in tests:
             ctx = Context(desk, ed, os.path.abspath(args.exe), args.shots, test.__name__,
                           env=dict(e.split("=", 1) for e in args.env), app_class=app_class)
-            started = time.monotonic()
-            try:
-                test(ctx)
-                leftovers = ctx.cleanup()
-                assert not leftovers, f"the test left {len(leftovers)} program(s) running"
-                passed.append(test.__name__)
-                print(f"PASS {test.__name__} ({time.monotonic() - started:.1f}s)", flush=True)
-            except Exception:
-                try:
-                    desk.screenshot(os.path.join(ctx.shots, "failure.png"))
-                except Exception:
-                    pass
-                ctx.cleanup()
-                failed.append(test.__name__)
-                print(f"FAIL {test.__name__} ({time.monotonic() - started:.1f}s)", flush=True)
-                traceback.print_exc(file=sys.stdout)
+            run_one(test, ctx, passed, failed)
+
+
+def run_one(test, ctx, passed, failed):
+    """Runs one test on its desktop; a failure leaves a screenshot and its traceback."""
+    started = time.monotonic()
+    try:
+        test(ctx)
+        leftovers = ctx.cleanup()
+        assert not leftovers, f"the test left {len(leftovers)} program(s) running"
+        passed.append(test.__name__)
+        print(f"PASS {test.__name__} ({time.monotonic() - started:.1f}s)", flush=True)
+    except Exception:
+        try:
+            ctx.desk.screenshot(os.path.join(ctx.shots, "failure.png"))
+        except Exception:
+            pass
+        ctx.cleanup()
+        failed.append(test.__name__)
+        print(f"FAIL {test.__name__} ({time.monotonic() - started:.1f}s)", flush=True)
+        traceback.print_exc(file=sys.stdout)
 
 
 if __name__ == "__main__":

@@ -17,14 +17,12 @@ import re
 import shutil
 import signal
 import sys
-import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop as dk  # noqa: E402
 from desktop import Desktop, wait_until  # noqa: E402
 from run_e2e import (ABOUT_TITLE, HELP_TITLE, SKIP, Context, Edition, Terminated,  # noqa: E402
-                     close_by_file_exit, frame_rect)
+                     close_by_file_exit, frame_rect, run_one)
 
 DUMMY_DRIVER = "/usr/lib/xorg/modules/drivers/dummy_drv.so"
 LEFT, RIGHT = "DUMMY0", "DUMMY1"
@@ -300,32 +298,13 @@ def main():
     try:
         with TwoMonitorDesktop(log_dir=os.path.join(args.shots, "logs")) as desk:
             for test in tests:
-                run_one(desk, test, args, passed, failed)
+                ctx = Context(desk, Edition(args.edition), os.path.abspath(args.exe), args.shots, test.__name__)
+                run_one(test, ctx, passed, failed)
     except Terminated:
         print(f"terminated by SIGTERM: {len(passed)} passed, {len(failed)} failed before it")
         return 143
     print(f"{len(passed)} passed, {len(failed)} failed" + (f": {', '.join(failed)}" if failed else ""))
     return 0 if not failed else 1
-
-
-def run_one(desk, test, args, passed, failed):
-    ctx = Context(desk, Edition(args.edition), os.path.abspath(args.exe), args.shots, test.__name__)
-    started = time.monotonic()
-    try:
-        test(ctx)
-        leftovers = ctx.cleanup()
-        assert not leftovers, f"the test left {len(leftovers)} program(s) running"
-        passed.append(test.__name__)
-        print(f"PASS {test.__name__} ({time.monotonic() - started:.1f}s)", flush=True)
-    except Exception:
-        try:
-            desk.screenshot(os.path.join(ctx.shots, "failure.png"))
-        except Exception:
-            pass
-        ctx.cleanup()
-        failed.append(test.__name__)
-        print(f"FAIL {test.__name__} ({time.monotonic() - started:.1f}s)", flush=True)
-        traceback.print_exc(file=sys.stdout)
 
 
 if __name__ == "__main__":

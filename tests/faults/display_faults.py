@@ -19,7 +19,6 @@ import sys
 import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import desktop as dk  # noqa: E402
 from desktop import App, Desktop, wait_until  # noqa: E402
 
 SKIP = 77
