@@ -23,12 +23,49 @@ step() {  # step "title" command...
     summary+=("passed  ${title} ($(( $(date +%s) - t0 )) s)")
   else
     local rc=$?
-    summary+=("FAILED  ${title} (exit ${rc})")
-    echo
-    echo "test.sh: FAILED at step '${title}' (exit ${rc})" >&2
-    print_summary
-    exit 1
+    fail "${title}" "${rc}"
   fi
+}
+
+fail() {  # fail "title" rc: the summary, once the steps still running beside have ended
+  summary+=("FAILED  $1 (exit $2)")
+  echo
+  echo "test.sh: FAILED at step '$1' (exit $2)" >&2
+  join_beside
+  print_summary
+  exit 1
+}
+
+# Steps that need nothing of the steps after them run beside those, with
+# their output kept and shown when they are joined.
+beside_pids=() beside_titles=() beside_logs=() beside_starts=()
+beside() {  # beside "title" command...
+  beside_titles+=("$1"); shift
+  beside_logs+=("$(mktemp)")
+  beside_starts+=("$(date +%s)")
+  "$@" >"${beside_logs[-1]}" 2>&1 &
+  beside_pids+=($!)
+  echo
+  echo "==== ${beside_titles[-1]}: started beside the next steps"
+}
+
+join_beside() {  # waits for the steps started beside and shows their output; a failure fails the run
+  local i rc failed=() pids=("${beside_pids[@]}")
+  beside_pids=()
+  for i in "${!pids[@]}"; do
+    wait "${pids[i]}"
+    rc=$?
+    echo
+    echo "==== ${beside_titles[i]} (beside the steps above)"
+    cat "${beside_logs[i]}"
+    rm -f "${beside_logs[i]}"
+    if [[ ${rc} -eq 0 ]]; then
+      summary+=("passed  ${beside_titles[i]} ($(( $(date +%s) - beside_starts[i] )) s, beside others)")
+    else
+      failed=("${beside_titles[i]}" "${rc}")
+    fi
+  done
+  [[ ${#failed[@]} -eq 0 ]] || fail "${failed[@]}"
 }
 
 print_summary() {
@@ -46,9 +83,6 @@ step "packages" bash scripts/deps.sh test
 step "dev: configure" cmake --preset dev
 step "dev: build" cmake --build --preset dev -j"${jobs}"
 step "dev: tests" ctest --preset dev -j"${jobs}"
-# Each kind of action some hundreds of times in each program on a private
-# desktop, and the memory each left behind.
-step "dev: soak" bash scripts/soak.sh --short "${root}/build/dev"
 
 # Leaks are checked. Qt's one-time allocations report none in our tests
 # today; should some Qt version report them, they belong in tests/lsan.supp,
@@ -60,6 +94,14 @@ if [[ -f tests/lsan.supp ]]; then
 fi
 step "asan: configure" cmake --preset asan
 step "asan: build" cmake --build --preset asan -j"${jobs}"
+
+# Each kind of action some hundreds of times in each program on a private
+# desktop, and the memory each left behind (it measures memory, not time).
+beside "dev: soak" bash scripts/soak.sh --short "${root}/build/dev"
+# Builds the .deb as the README says in a copy of its own, judges it as
+# Debian does, and installs it into a fresh Debian root.
+beside "package check" bash tests/package/check_package.sh "${root}/build/package"
+
 step "asan: tests" env "${asan_env[@]}" ctest --preset asan -j"${jobs}"
 # Whole sessions of both programs on a private desktop, leaks checked at exit.
 step "asan: leak check" bash scripts/leakcheck.sh "${root}/build/asan"
@@ -70,9 +112,7 @@ else
   summary+=("skipped fuzz (no executable scripts/fuzz.sh)")
 fi
 
-# Builds the .deb as the README says, judges it as Debian does, and installs
-# it into a fresh Debian root.
-step "package check" bash tests/package/check_package.sh "${root}/build/package"
+join_beside
 
 # The shell scripts at shellcheck's warning level and the C++ in the
 # committed format (.clang-format); last, so that a finding there never
