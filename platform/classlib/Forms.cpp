@@ -47,6 +47,7 @@ class FormWindow : public QWidget {
   }
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
+    form_->NoteRestoredByOthers();
     // Checked once the window manager's news of a maximize has arrived too.
     if (form_->borderStyle_ == TFormBorderStyle::bsSingle)
       QMetaObject::invokeMethod(this, [this] { form_->SizeChangedByOthers(); }, Qt::QueuedConnection);
@@ -233,6 +234,10 @@ void TForm::UpdateWindowSize(bool resize) {
 // size: a size the user dragged its edges to is put back.
 void TForm::SizeChangedByOthers() {
   if (loading_ || Window()->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) return;
+  if (restoring_) {
+    PlaceRestored();
+    return;
+  }
   const QSize designed = Window()->minimumSize();
   if (Window()->size() == designed) return;
   // The strip stays where the maximized window was, whatever place the
@@ -379,18 +384,39 @@ void TForm::WindowStateChanged(Qt::WindowStates old) {
 }
 
 // The strip maximized from its title bar fills the screen, folded; restored
-// from there, the window goes back to where the designed window sat.
+// from there, the window goes back to where the designed window sat. The
+// window manager puts it back where the strip was, before or after our move
+// (PlaceRestored), so the place is kept until both have happened.
 void TForm::StripMaximizedByOthers(Qt::WindowStates old) {
   const bool maximized = Window()->windowState() & Qt::WindowMaximized;
   if (maximized) {
     strip_ = QRect();
+    if (restoring_) normalPlace_ = QRect();
+    restoring_ = false;
   } else if ((old & Qt::WindowMaximized) && strip_.isNull() && normalPlace_.isValid()) {
-    const QPoint place = normalPlace_.topLeft();
+    restoring_ = true;
+    restoredByOthers_ = false;
+    maximizedSize_ = Window()->size();
+    QMetaObject::invokeMethod(Window(), [this] { PlaceRestored(); }, Qt::QueuedConnection);
+  }
+}
+
+// The window manager's restore gives a size that is neither the maximized
+// one nor the designed one.
+void TForm::NoteRestoredByOthers() {
+  const QSize size = Window()->size();
+  if (restoring_ && !Window()->isMaximized() && size != maximizedSize_ && size != Window()->minimumSize())
+    restoredByOthers_ = true;
+}
+
+void TForm::PlaceRestored() {
+  if (!restoring_ || Window()->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) return;
+  const QRect place(normalPlace_.topLeft(), Window()->minimumSize());
+  if (Window()->geometry() != place) {
+    Window()->setGeometry(place);
+  } else if (restoredByOthers_) {
+    restoring_ = false;
     normalPlace_ = QRect();
-    QMetaObject::invokeMethod(Window(), [this, place] {
-      if (!(Window()->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
-        Window()->setGeometry(QRect(place, Window()->minimumSize()));
-    }, Qt::QueuedConnection);
   }
 }
 
