@@ -45,6 +45,10 @@ class FormWindow : public QWidget {
     if (event->type() == QEvent::ApplicationPaletteChange) form_->SystemColorsChanged();
     return handled;
   }
+  void moveEvent(QMoveEvent* event) override {
+    QWidget::moveEvent(event);
+    form_->NoteMovedByOthers();
+  }
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
     form_->NoteRestoredByOthers();
@@ -386,10 +390,12 @@ void TForm::WindowStateChanged(Qt::WindowStates old) {
 // The strip maximized from its title bar fills the screen, folded; restored
 // from there, the window goes back to where the designed window sat. The
 // window manager puts it back where the strip was, before or after our move
-// (PlaceRestored), so the place is kept until both have happened.
+// (PlaceRestored), so the place is kept until both have happened, or until
+// the user moves the window.
 void TForm::StripMaximizedByOthers(Qt::WindowStates old) {
   const bool maximized = Window()->windowState() & Qt::WindowMaximized;
   if (maximized) {
+    if (!strip_.isNull()) stripPlace_ = strip_.topLeft();
     strip_ = QRect();
     if (restoring_) normalPlace_ = QRect();
     restoring_ = false;
@@ -407,6 +413,17 @@ void TForm::NoteRestoredByOthers() {
   const QSize size = Window()->size();
   if (restoring_ && !Window()->isMaximized() && size != maximizedSize_ && size != Window()->minimumSize())
     restoredByOthers_ = true;
+}
+
+// The designed window seen somewhere other than where it is going and where
+// the strip was: the user has moved it, and it stays there.
+void TForm::NoteMovedByOthers() {
+  const QRect geometry = Window()->geometry();
+  if (restoring_ && !Window()->isMaximized() && geometry.size() == Window()->minimumSize() &&
+      geometry.topLeft() != normalPlace_.topLeft() && geometry.topLeft() != stripPlace_) {
+    restoring_ = false;
+    normalPlace_ = QRect();
+  }
 }
 
 void TForm::PlaceRestored() {

@@ -125,6 +125,7 @@ class TForm : public TWinControl {
   void WindowStateChanged(Qt::WindowStates old);
   void StripMaximizedByOthers(Qt::WindowStates old);
   void NoteRestoredByOthers();
+  void NoteMovedByOthers();
   void PlaceRestored();
   void ScaleToScreen();
 
@@ -136,9 +137,11 @@ class TForm : public TWinControl {
   // was maximized, to go back to.
   QRect strip_, normalPlace_;
   // Restored from the strip maximized: going back to normalPlace_, and
-  // whether the window manager's own restore has been seen yet.
+  // whether the window manager's own restore has been seen yet; the strip's
+  // place, where the window manager restores to.
   bool restoring_ = false, restoredByOthers_ = false;
   QSize maximizedSize_;
+  QPoint stripPlace_;
   int pixelsPerInch_ = 96, textHeight_ = 13;
   int scaleM_ = 1, scaleD_ = 1;
   TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
