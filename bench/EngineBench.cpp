@@ -42,7 +42,6 @@ void BM_DrawFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawFloor);
 
-
 }  // namespace
 
 int main(int argc, char** argv) {

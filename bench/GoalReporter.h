@@ -21,8 +21,7 @@ class GoalReporter : public benchmark::ConsoleReporter {
   }
 
   // "<what> N ns, <floor what> M ns, ratio Rx (goal: within Gx) MET|MISSED"
-  void PrintRatio(const char* name, const char* what, const char* floorName, const char* floorWhat,
-                  double goal) const {
+  void PrintRatio(const char* name, const char* what, const char* floorName, const char* floorWhat, double goal) const {
     const auto measured = ns_.find(name);
     const auto floor = ns_.find(floorName);
     if (measured == ns_.end() || floor == ns_.end() || floor->second <= 0) return;

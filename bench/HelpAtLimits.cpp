@@ -77,7 +77,8 @@ std::vector<HelpAtLimits> HelpFilesAtLimits() {
                      const std::size_t count =
                          std::min<std::size_t>(kHelpMaxKeywordsPerTopic, (share - empty.size()) / 5 + 1);
                      std::string keywords;
-                     for (std::size_t k = 0; k < count; ++k) keywords += Word(n * kHelpMaxKeywordsPerTopic + k, 4) + ";";
+                     for (std::size_t k = 0; k < count; ++k)
+                       keywords += Word(n * kHelpMaxKeywordsPerTopic + k, 4) + ";";
                      keywords.pop_back();
                      return Topic(n, "Topic " + std::to_string(n), keywords, "Body.\n");
                    })});
@@ -88,8 +89,10 @@ std::vector<HelpAtLimits> HelpFilesAtLimits() {
                      const std::size_t lines = kHelpMaxTopicTextBytes / kHelpMaxLineBytes - 1;
                      std::string file = kHeader;
                      for (std::size_t t = 0;; ++t) {
-                       std::string topic = "topic t" + std::to_string(t) + "\ntitle Long " + std::to_string(t) + "\ntext\n";
-                       for (std::size_t n = 0; n < lines; ++n) topic += LongLine(t * lines + n) + (n % 5 == 4 ? "\n\n" : "\n");
+                       std::string topic =
+                           "topic t" + std::to_string(t) + "\ntitle Long " + std::to_string(t) + "\ntext\n";
+                       for (std::size_t n = 0; n < lines; ++n)
+                         topic += LongLine(t * lines + n) + (n % 5 == 4 ? "\n\n" : "\n");
                        topic += "end\n";
                        if (file.size() + topic.size() > kHelpMaxBytes) return file;
                        file += topic;
@@ -110,10 +113,13 @@ std::vector<HelpAtLimits> HelpFilesAtLimits() {
   // Words as long as a line, with no place to break them, as much as a
   // topic may show.
   files.push_back({"words", "one topic of words that fill a line",
-                   OneBigTopic("Words", kHelpMaxTopicTextBytes / kHelpMaxLineBytes - 1, [=](std::size_t n) {
-                     return std::string(kHelpMaxLineBytes - 10, static_cast<char>('a' + n % 26)) +
-                            (n % perParagraph == perParagraph - 1 ? "\n\n" : "\n");
-                   }, "")});
+                   OneBigTopic(
+                       "Words", kHelpMaxTopicTextBytes / kHelpMaxLineBytes - 1,
+                       [=](std::size_t n) {
+                         return std::string(kHelpMaxLineBytes - 10, static_cast<char>('a' + n % 26)) +
+                                (n % perParagraph == perParagraph - 1 ? "\n\n" : "\n");
+                       },
+                       "")});
 
   // The most links a file may have, all in the first topic.
   files.push_back({"shortlinks", "one topic of 10,000 links",
@@ -129,15 +135,16 @@ std::vector<HelpAtLimits> HelpFilesAtLimits() {
   // The most paragraphs a file may have, all in the first topic, each as
   // long as the text a topic may show allows.
   files.push_back({"paragraphs", "one topic of 20,000 paragraphs",
-                   OneBigTopic("Paragraphs", kHelpMaxParagraphs,
-                               [](std::size_t n) {
-                                 std::string paragraph = std::to_string(n) + " ";
-                                 while (paragraph.size() + 6 < kHelpMaxTopicTextBytes / kHelpMaxParagraphs - 1)
-                                   paragraph += Word(n + paragraph.size(), 5) + " ";
-                                 paragraph.back() = '\n';
-                                 return paragraph + "\n";
-                               },
-                               "")});
+                   OneBigTopic(
+                       "Paragraphs", kHelpMaxParagraphs,
+                       [](std::size_t n) {
+                         std::string paragraph = std::to_string(n) + " ";
+                         while (paragraph.size() + 6 < kHelpMaxTopicTextBytes / kHelpMaxParagraphs - 1)
+                           paragraph += Word(n + paragraph.size(), 5) + " ";
+                         paragraph.back() = '\n';
+                         return paragraph + "\n";
+                       },
+                       "")});
 
   // Every topic with the longest title the bytes allow: the contents list.
   files.push_back({"titles", "5,000 topics with long titles", ManyTopics([](std::size_t n, std::size_t share) {

@@ -158,10 +158,10 @@ int main(int argc, char** argv) {
   for (const auto& [name, f] : figures) {
     const bool ok = f.openMs < kOpenGoalMs && f.peakMb < kMemoryGoalMb && f.keyMs < kKeyGoalMs;
     met = met && ok;
-    std::printf("help %-9s open %7.0f ms (goal < %.0f), peak %6.1f MB extra (goal < %.0f), "
-                "slowest keystroke %6.1f ms (goal < %.0f) %s\n",
-                name.c_str(), f.openMs, kOpenGoalMs, f.peakMb, kMemoryGoalMb, f.keyMs, kKeyGoalMs,
-                ok ? "MET" : "MISSED");
+    std::printf(
+        "help %-9s open %7.0f ms (goal < %.0f), peak %6.1f MB extra (goal < %.0f), "
+        "slowest keystroke %6.1f ms (goal < %.0f) %s\n",
+        name.c_str(), f.openMs, kOpenGoalMs, f.peakMb, kMemoryGoalMb, f.keyMs, kKeyGoalMs, ok ? "MET" : "MISSED");
   }
   benchmark::Shutdown();
   return 0;

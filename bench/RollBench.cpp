@@ -12,11 +12,11 @@
 #include <string>
 
 #include "bench/GoalReporter.h"
+#include "engine/Clock.h"
 #include "engine/Edition.h"
 #include "engine/Engine.h"
-#include "engine/Clock.h"
-#include "platform/classlib/StdCtrls.h"
 #include "platform/classlib/Application.h"
+#include "platform/classlib/StdCtrls.h"
 #include "platform/helpengine/WinHelp.h"
 #include "ui/Zav.h"
 
@@ -37,8 +37,13 @@ void BM_RollClick(benchmark::State& state) {
   for (auto _ : state) {
     ++tick;
     if constexpr (edition::k32) {
-      SYSTEMTIME t{2024, 1, 1, 1, static_cast<std::uint16_t>(tick / 3600000 % 24),
-                   static_cast<std::uint16_t>(tick / 60000 % 60), static_cast<std::uint16_t>(tick / 1000 % 60),
+      SYSTEMTIME t{2024,
+                   1,
+                   1,
+                   1,
+                   static_cast<std::uint16_t>(tick / 3600000 % 24),
+                   static_cast<std::uint16_t>(tick / 60000 % 60),
+                   static_cast<std::uint16_t>(tick / 1000 % 60),
                    static_cast<std::uint16_t>(tick % 1000)};
       clock_seam::Fix(t);
     } else {
@@ -55,9 +60,8 @@ BENCHMARK(BM_RollClick);
 // The floor: eleven label writes. The texts change every time, as a roll's
 // do, so the labels' compare-first rule never skips one.
 void BM_LabelFloor(benchmark::State& state) {
-  const std::string faces[2][11] = {
-      {"", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},
-      {"", "10", "9", "8", "7", "6", "5", "4", "3", "2", "1"}};
+  const std::string faces[2][11] = {{"", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},
+                                    {"", "10", "9", "8", "7", "6", "5", "4", "3", "2", "1"}};
   const std::string results[2] = {"1 Success", "3 Successes"};
   int turn = 0;
   for (auto _ : state) {
@@ -67,7 +71,6 @@ void BM_LabelFloor(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LabelFloor);
-
 
 }  // namespace
 

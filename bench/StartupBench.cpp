@@ -41,8 +41,8 @@ constexpr auto kWindowTimeout = std::chrono::seconds(20);
 constexpr auto kExitTimeout = std::chrono::seconds(10);
 
 struct Sample {
-  double ms = 0;       // fork to first paint
-  double rssMiB = 0;   // peak resident size
+  double ms = 0;      // fork to first paint
+  double rssMiB = 0;  // peak resident size
 };
 
 template <typename T>
@@ -82,7 +82,10 @@ class X {
     mapped_ = XCB_NONE;
     const Clock::time_point start = Clock::now();
     const pid_t pid = fork();
-    if (pid < 0) { std::perror("bench_startup: fork"); return std::nullopt; }
+    if (pid < 0) {
+      std::perror("bench_startup: fork");
+      return std::nullopt;
+    }
     if (pid == 0) {
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       std::fprintf(stderr, "bench_startup: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
@@ -103,7 +106,10 @@ class X {
         return std::nullopt;
       }
       xcb_generic_event_t* ev = xcb_poll_for_event(conn_);
-      if (!ev) { usleep(200); continue; }
+      if (!ev) {
+        usleep(200);
+        continue;
+      }
       const Clock::time_point at = Clock::now();
       if (Handle(ev, pid)) paintedAt = at;
       std::free(ev);
@@ -254,8 +260,8 @@ void Reference(const Figures& f) {
 
 void TimeGoal(const Figures& p, const Figures& ref, const char* what, double goal) {
   const double ratio = p.ms / ref.ms;
-  std::printf("%-10s time %7.1f ms: ratio %.2fx %s (goal: at most %.2fx) %s\n", p.name.c_str(), p.ms, ratio, what,
-              goal, ratio <= goal ? "MET" : "MISSED");
+  std::printf("%-10s time %7.1f ms: ratio %.2fx %s (goal: at most %.2fx) %s\n", p.name.c_str(), p.ms, ratio, what, goal,
+              ratio <= goal ? "MET" : "MISSED");
 }
 
 void Report(const Figures& p, const Figures& floor, const Figures& text, const Figures& equi) {
@@ -264,10 +270,11 @@ void Report(const Figures& p, const Figures& floor, const Figures& text, const F
   TimeGoal(p, text, "the text floor", kTextFloorTimeGoal);
   TimeGoal(p, equi, "the equivalent", kEquivalentTimeGoal);
   const double over = p.rssMiB - equi.rssMiB;
-  std::printf("%-10s peak %7.1f MiB: %+.1f MiB over the equivalent (goal: at most %+.0f MiB) %s; "
-              "%+.1f MiB over the text floor, %+.1f MiB over the floor\n",
-              p.name.c_str(), p.rssMiB, over, kMemoryGoalMiB, over <= kMemoryGoalMiB ? "MET" : "MISSED",
-              p.rssMiB - text.rssMiB, p.rssMiB - floor.rssMiB);
+  std::printf(
+      "%-10s peak %7.1f MiB: %+.1f MiB over the equivalent (goal: at most %+.0f MiB) %s; "
+      "%+.1f MiB over the text floor, %+.1f MiB over the floor\n",
+      p.name.c_str(), p.rssMiB, over, kMemoryGoalMiB, over <= kMemoryGoalMiB ? "MET" : "MISSED", p.rssMiB - text.rssMiB,
+      p.rssMiB - floor.rssMiB);
 }
 
 }  // namespace
@@ -305,8 +312,7 @@ int main(int argc, char** argv) {
   const char* names[] = {"floor", "textfloor", "equivalent"};
   std::vector<Figures> f;
   for (size_t i = 0; i < args.size(); ++i) f.push_back(Summarise(i < 3 ? names[i] : Base(args[i]), samples[i]));
-  std::printf("start-up, %d runs each, medians (fork to first paint, fastest to slowest; peak resident size)\n",
-              runs);
+  std::printf("start-up, %d runs each, medians (fork to first paint, fastest to slowest; peak resident size)\n", runs);
   for (size_t i = 0; i < 3; ++i) Reference(f[i]);
   for (size_t i = 3; i < f.size(); ++i) Report(f[i], f[0], f[1], f[2]);
   return 0;

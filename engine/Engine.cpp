@@ -50,12 +50,11 @@ void ReseedFromClock() {
   if constexpr (edition::k32) {
     SYSTEMTIME now;
     GetSystemTime(now);
-    RandomSeed = ((std::uint32_t{now.wHour} * 60 + now.wMinute) * 60 + now.wSecond) * 1000 +
-                 now.wMilliseconds;
+    RandomSeed = ((std::uint32_t{now.wHour} * 60 + now.wMinute) * 60 + now.wSecond) * 1000 + now.wMilliseconds;
   } else {
     const DOSTIME now = DosGetTime();
-    RandomSeed = (std::uint32_t{now.second} * 256 + now.hundredths) * 65536 +
-                 std::uint32_t{now.hour} * 256 + now.minute;
+    RandomSeed =
+        (std::uint32_t{now.second} * 256 + now.hundredths) * 65536 + std::uint32_t{now.hour} * 256 + now.minute;
   }
 }
 

@@ -64,19 +64,14 @@ std::array<double, 21> NetResultOdds(int pool, int difficulty) {
   return odds;
 }
 
-double ChanceOfSuccess(int pool, int difficulty) {
-  return CountNetResults(pool, difficulty).Share(1, 10);
-}
+double ChanceOfSuccess(int pool, int difficulty) { return CountNetResults(pool, difficulty).Share(1, 10); }
 
-double ChanceOfBotch(int pool, int difficulty) {
-  return CountNetResults(pool, difficulty).Share(-10, -1);
-}
+double ChanceOfBotch(int pool, int difficulty) { return CountNetResults(pool, difficulty).Share(-10, -1); }
 
 double MeanNet(int pool, int difficulty) {
   const Counts counts = CountNetResults(pool, difficulty);
   std::int64_t sum = 0;
-  for (int net = -10; net <= 10; ++net)
-    sum += net * static_cast<std::int64_t>(counts.ways[net + kOffset]);
+  for (int net = -10; net <= 10; ++net) sum += net * static_cast<std::int64_t>(counts.ways[net + kOffset]);
   return static_cast<double>(sum) / static_cast<double>(counts.total);
 }
 

@@ -18,9 +18,9 @@
 #include <QMenu>
 #include <QPixmap>
 
+#include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -162,18 +162,16 @@ void MakeWorld() {
 
 int AnId(FuzzedDataProvider& in) {
   switch (in.ConsumeIntegralInRange(0, 7)) {
-    case 0:
-      return in.ConsumeIntegral<int>();
-    case 1:
-      return 0;
-    default:
-      return in.ConsumeIntegralInRange(-2, kPool + 2);
+    case 0: return in.ConsumeIntegral<int>();
+    case 1: return 0;
+    default: return in.ConsumeIntegralInRange(-2, kPool + 2);
   }
 }
 
 QString AName(FuzzedDataProvider& in) {
-  static const char* const names[] = {"label", "enabled", "visible", "type", "toggle-type", "toggle-state",
-                                      "children-display", "", "nope", "icon-name", "shortcut"};
+  static const char* const names[] = {"label",       "enabled",      "visible",          "type",
+                                      "toggle-type", "toggle-state", "children-display", "",
+                                      "nope",        "icon-name",    "shortcut"};
   const size_t pick = in.ConsumeIntegralInRange<size_t>(0, std::size(names));
   if (pick < std::size(names)) return QString::fromLatin1(names[pick]);
   return QString::fromStdString(in.ConsumeRandomLengthString(80));
@@ -182,12 +180,9 @@ QString AName(FuzzedDataProvider& in) {
 // A count, now and then beyond what a call may name.
 int ACount(FuzzedDataProvider& in) {
   switch (in.ConsumeIntegralInRange(0, 9)) {
-    case 0:
-      return in.ConsumeIntegralInRange(kMostNamed - 2, kMostNamed + 2);
-    case 1:
-      return in.ConsumeIntegralInRange(0, 3 * kMostNamed);
-    default:
-      return in.ConsumeIntegralInRange(0, 12);
+    case 0: return in.ConsumeIntegralInRange(kMostNamed - 2, kMostNamed + 2);
+    case 1: return in.ConsumeIntegralInRange(0, 3 * kMostNamed);
+    default: return in.ConsumeIntegralInRange(0, 12);
   }
 }
 
@@ -216,23 +211,16 @@ QStringList Names(FuzzedDataProvider& in) {
 
 QDBusVariant AVariant(FuzzedDataProvider& in, int depth = 0) {
   switch (in.ConsumeIntegralInRange(0, 7)) {
-    case 0:
-      return QDBusVariant(QString::fromStdString(in.ConsumeRandomLengthString(40)));
-    case 1:
-      return QDBusVariant(in.ConsumeBool());
-    case 2:
-      return QDBusVariant(in.ConsumeFloatingPoint<double>());
-    case 3:
-      return QDBusVariant(QByteArray::fromStdString(in.ConsumeRandomLengthString(40)));
-    case 4:
-      return QDBusVariant(QStringList{QString::fromStdString(in.ConsumeRandomLengthString(20)), "x"});
+    case 0: return QDBusVariant(QString::fromStdString(in.ConsumeRandomLengthString(40)));
+    case 1: return QDBusVariant(in.ConsumeBool());
+    case 2: return QDBusVariant(in.ConsumeFloatingPoint<double>());
+    case 3: return QDBusVariant(QByteArray::fromStdString(in.ConsumeRandomLengthString(40)));
+    case 4: return QDBusVariant(QStringList{QString::fromStdString(in.ConsumeRandomLengthString(20)), "x"});
     case 5:
       if (depth < 3) return QDBusVariant(QVariant::fromValue(AVariant(in, depth + 1)));
       [[fallthrough]];
-    case 6:
-      return QDBusVariant(QVariantMap{{"k", QVariant::fromValue(in.ConsumeIntegral<qint64>())}});
-    default:
-      return QDBusVariant(in.ConsumeIntegral<int>());
+    case 6: return QDBusVariant(QVariantMap{{"k", QVariant::fromValue(in.ConsumeIntegral<qint64>())}});
+    default: return QDBusVariant(in.ConsumeIntegral<int>());
   }
 }
 
@@ -252,8 +240,7 @@ qsizetype WireSize(const QDBusArgument& a) {
   qsizetype size = 8;
   switch (a.currentType()) {
     case QDBusArgument::BasicType:
-    case QDBusArgument::VariantType:
-      return WireSize(a.asVariant());
+    case QDBusArgument::VariantType: return WireSize(a.asVariant());
     case QDBusArgument::ArrayType:
       a.beginArray();
       while (!a.atEnd()) size += WireSize(a);
@@ -273,13 +260,11 @@ qsizetype WireSize(const QDBusArgument& a) {
       }
       a.endMap();
       return size;
-    default:
-      return size;
+    default: return size;
   }
 }
 qsizetype WireSize(const QVariant& v) {
-  if (v.metaType() == QMetaType::fromType<QDBusArgument>())
-    return WireSize(v.value<QDBusArgument>());
+  if (v.metaType() == QMetaType::fromType<QDBusArgument>()) return WireSize(v.value<QDBusArgument>());
   if (v.metaType() == QMetaType::fromType<QDBusVariant>()) return 8 + WireSize(v.value<QDBusVariant>().variant());
   if (v.metaType() == QMetaType::fromType<QString>()) return 8 + v.toString().toUtf8().size();
   if (v.metaType() == QMetaType::fromType<QByteArray>()) return 8 + v.toByteArray().size();
@@ -456,31 +441,37 @@ void CallAboutToShowGroup(FuzzedDataProvider& in, Counts& expected) {
 
 void MenuCall(FuzzedDataProvider& in, Counts& expected) {
   switch (in.ConsumeIntegralInRange(0, 6)) {
-    case 0:
-      return CallLayout(in, expected);
-    case 1:
-      return CallGroupProperties(in);
-    case 2:
-      return CallProperty(in);
-    case 3:
-      return CallEvent(in);
-    case 4:
-      return CallEventGroup(in);
+    case 0: return CallLayout(in, expected);
+    case 1: return CallGroupProperties(in);
+    case 2: return CallProperty(in);
+    case 3: return CallEvent(in);
+    case 4: return CallEventGroup(in);
     case 5: {
       const int id = AnId(in);
       Expect(Send("/MenuBar", kMenu, "AboutToShow", {id}).type() == QDBusMessage::ReplyMessage, "AboutToShow", {});
       if (id == 0) ++expected.refreshes;
       return;
     }
-    default:
-      return CallAboutToShowGroup(in, expected);
+    default: return CallAboutToShowGroup(in, expected);
   }
 }
 
 void ItemCall(FuzzedDataProvider& in, Counts& expected) {
-  static const char* const properties[] = {"Category", "Id", "Title", "Status", "WindowId", "IconName", "IconPixmap",
-                                           "OverlayIconName", "OverlayIconPixmap", "AttentionIconName",
-                                           "AttentionIconPixmap", "ToolTip", "ItemIsMenu", "Menu", "nope"};
+  static const char* const properties[] = {"Category",
+                                           "Id",
+                                           "Title",
+                                           "Status",
+                                           "WindowId",
+                                           "IconName",
+                                           "IconPixmap",
+                                           "OverlayIconName",
+                                           "OverlayIconPixmap",
+                                           "AttentionIconName",
+                                           "AttentionIconPixmap",
+                                           "ToolTip",
+                                           "ItemIsMenu",
+                                           "Menu",
+                                           "nope"};
   const int x = in.ConsumeIntegral<int>(), y = in.ConsumeIntegral<int>();
   switch (in.ConsumeIntegralInRange(0, 6)) {
     case 0: {
@@ -517,8 +508,9 @@ void ItemCall(FuzzedDataProvider& in, Counts& expected) {
     default: {
       // A method of either interface with arguments it does not take: an
       // error, and nothing done.
-      static const char* const methods[] = {"GetLayout", "GetGroupProperties", "GetProperty", "Event", "EventGroup",
-                                            "AboutToShow", "AboutToShowGroup", "Activate", "ContextMenu", "Nope"};
+      static const char* const methods[] = {
+          "GetLayout",   "GetGroupProperties", "GetProperty", "Event",       "EventGroup",
+          "AboutToShow", "AboutToShowGroup",   "Activate",    "ContextMenu", "Nope"};
       const size_t pick = in.ConsumeIntegralInRange<size_t>(0, std::size(methods) - 1);
       QVariantList args{QVariant::fromValue(AVariant(in)), QVariant::fromValue(QDBusSignature("a{sv}")), x, y, x};
       args.resize(in.ConsumeIntegralInRange(0, 5));

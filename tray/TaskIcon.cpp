@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 String64::String64(std::string_view text) {
   length_ = static_cast<std::uint8_t>(std::min(text.size(), kMaxLength));
   std::memcpy(chars_, text.data(), length_);
@@ -109,8 +108,7 @@ void TTaskIcon::WndProc(TMessage& message) {
         OnRightClick(this, TMouseButton::mbRight, TShiftState{}, at.x, at.y);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -127,12 +125,13 @@ void RegisterTaskIconClass() {
   RegisterClass<TTaskIcon>("TTaskIcon", "TWinControl")
       .Property("Active", &TTaskIcon::SetActive)
       // Read into the component's own icon object, as a stored image is.
-      .Custom<TTaskIcon>("Icon", [](TTaskIcon& c, const FormValue& v, BuildContext& ctx) {
-        QImage image;
-        std::string problem = FormValueReader<QImage>::Read(v, ctx, image);
-        if (problem.empty()) c.Icon()->SetImage(image);
-        return problem;
-      })
+      .Custom<TTaskIcon>("Icon",
+                         [](TTaskIcon& c, const FormValue& v, BuildContext& ctx) {
+                           QImage image;
+                           std::string problem = FormValueReader<QImage>::Read(v, ctx, image);
+                           if (problem.empty()) c.Icon()->SetImage(image);
+                           return problem;
+                         })
       .Property("ToolTip", &TTaskIcon::SetToolTip)
       .Property("TaskIconID", &TTaskIcon::SetTaskIconID)
       .Event("OnClick", &TTaskIcon::OnClick)

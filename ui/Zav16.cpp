@@ -12,7 +12,9 @@ constexpr int kUnfoldedHeight = 317;  // the whole window
 
 TfrmZAV::TfrmZAV(TComponent* owner) : TfrmZAVDesign(owner) {}
 
-void TfrmZAV::FormCreate(TObject*) { Application->OnHint = [this](TObject* s) { ShowHint(s); }; }
+void TfrmZAV::FormCreate(TObject*) {
+  Application->OnHint = [this](TObject* s) { ShowHint(s); };
+}
 
 void TfrmZAV::FormShow(TObject*) { InitVar(); }
 

@@ -20,8 +20,7 @@ TEST_F(Clock, SystemTimeIsUtcNow) {
   const auto after = floor<milliseconds>(system_clock::now());
 
   const sys_days date{year{st.wYear} / month{st.wMonth} / day{st.wDay}};
-  const auto read = date + hours{st.wHour} + minutes{st.wMinute} + seconds{st.wSecond} +
-                    milliseconds{st.wMilliseconds};
+  const auto read = date + hours{st.wHour} + minutes{st.wMinute} + seconds{st.wSecond} + milliseconds{st.wMilliseconds};
   EXPECT_GE(read, before);
   EXPECT_LE(read, after);
   EXPECT_EQ(st.wDayOfWeek, weekday{date}.c_encoding());

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Engine.h"
 #include "engine/Clock.h"
+#include "engine/Engine.h"
 
 namespace {
 
@@ -48,14 +48,11 @@ struct RecordingDisplay : engine::RollDisplay {
 // and must not matter.
 void FixTimeOfDay(int hour, int minute, int second, int fraction) {
   if constexpr (edition::k32) {
-    clock_seam::Fix(SYSTEMTIME{2031, 7, 2, 15, static_cast<std::uint16_t>(hour),
-                               static_cast<std::uint16_t>(minute),
-                               static_cast<std::uint16_t>(second),
-                               static_cast<std::uint16_t>(fraction)});
+    clock_seam::Fix(SYSTEMTIME{2031, 7, 2, 15, static_cast<std::uint16_t>(hour), static_cast<std::uint16_t>(minute),
+                               static_cast<std::uint16_t>(second), static_cast<std::uint16_t>(fraction)});
   } else {
     clock_seam::Fix(DOSTIME{static_cast<std::uint8_t>(hour), static_cast<std::uint8_t>(minute),
-                            static_cast<std::uint8_t>(second),
-                            static_cast<std::uint8_t>(fraction)});
+                            static_cast<std::uint8_t>(second), static_cast<std::uint8_t>(fraction)});
   }
 }
 
@@ -66,8 +63,8 @@ constexpr std::uint32_t kReadingsPerDay = 86400u * kFractionsPerSecond;
 void FixReading(std::uint32_t k) {
   const int fraction = static_cast<int>(k % kFractionsPerSecond);
   const std::uint32_t seconds = k / kFractionsPerSecond;
-  FixTimeOfDay(static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
-               static_cast<int>(seconds % 60), fraction);
+  FixTimeOfDay(static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60),
+               fraction);
 }
 
 class Engine : public ::testing::Test {
@@ -161,9 +158,9 @@ TEST(DrawBelow, StepsTheSeedAndTakesTheHighWord) {
     std::uint32_t seed, n, nextSeed, draw;
   } const cases[] = {
       {0, 10, 1, 0},
-      {1, 10, 134775814, 0},                   // 134775814 * 10 < 2^32
-      {0xFFFFFFFF, 10, 4160191484u, 9},        // -1 * a + 1 = 2^32 - 134775812
-      {0x80000000, 10, 0x80000001, 5},         // a is odd: 2^31 * a = 2^31
+      {1, 10, 134775814, 0},             // 134775814 * 10 < 2^32
+      {0xFFFFFFFF, 10, 4160191484u, 9},  // -1 * a + 1 = 2^32 - 134775812
+      {0x80000000, 10, 0x80000001, 5},   // a is odd: 2^31 * a = 2^31
       {0x80000000, 2, 0x80000001, 1},
       {0xFFFFFFFF, 0xFFFFFFFF, 4160191484u, 4160191483u},  // s * (2^32 - 1) >> 32 = s - 1
       {12345, 1, 12345u * 134775813u + 1u, 0},
@@ -186,8 +183,8 @@ TEST(DrawBelow, SameSequenceInEitherEdition) {
 
 TEST(ResultText, NamesTheNetResult) {
   const std::pair<int, const char*> cases[] = {
-      {-10, "BOTCH !!!"},   {-1, "BOTCH !!!"},    {0, "0 Successes"}, {1, "1 Success"},
-      {2, "2 Successes"},   {7, "7 Successes"},   {10, "10 Successes"},
+      {-10, "BOTCH !!!"}, {-1, "BOTCH !!!"},  {0, "0 Successes"},   {1, "1 Success"},
+      {2, "2 Successes"}, {7, "7 Successes"}, {10, "10 Successes"},
   };
   for (const auto& [net, text] : cases) EXPECT_EQ(engine::ResultText(net), text) << net;
 }
@@ -201,19 +198,14 @@ TEST_F(Engine, ReseedsFromTheTimeOfDay) {
     Reading at;
     std::uint32_t seed;
   } const cases[] = {
-      {{32, 0, 0, 0, 0}, 0},
-      {{32, 23, 59, 59, 999}, 86399999},
-      {{32, 12, 0, 0, 0}, 43200000},
-      {{32, 1, 2, 3, 4}, 3723004},
-      {{16, 0, 0, 0, 0}, 0},
-      {{16, 23, 59, 59, 99}, 996349755},  // (59 * 256 + 99) << 16 | 23 * 256 + 59
-      {{16, 12, 0, 0, 0}, 3072},
-      {{16, 1, 2, 3, 4}, 0x03040102},
+      {{32, 0, 0, 0, 0}, 0},         {{32, 23, 59, 59, 999}, 86399999},
+      {{32, 12, 0, 0, 0}, 43200000}, {{32, 1, 2, 3, 4}, 3723004},
+      {{16, 0, 0, 0, 0}, 0},         {{16, 23, 59, 59, 99}, 996349755},  // (59 * 256 + 99) << 16 | 23 * 256 + 59
+      {{16, 12, 0, 0, 0}, 3072},     {{16, 1, 2, 3, 4}, 0x03040102},
   };
   for (const auto& c : cases) {
     if (c.at.edition != edition::kBits) continue;
-    SCOPED_TRACE(::testing::Message() << c.at.hour << ":" << c.at.minute << ":" << c.at.second
-                                      << "." << c.at.fraction);
+    SCOPED_TRACE(::testing::Message() << c.at.hour << ":" << c.at.minute << ":" << c.at.second << "." << c.at.fraction);
     FixTimeOfDay(c.at.hour, c.at.minute, c.at.second, c.at.fraction);
     engine::RandomSeed = 0xDEADBEEF;
     engine::ReseedFromClock();

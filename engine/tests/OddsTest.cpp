@@ -95,8 +95,7 @@ TEST(Odds, RejectsSettingsOutsideTheRange) {
       const std::string what = e.what();
       const std::string named = (pool < 1 || pool > 10) ? "pool" : "difficulty";
       EXPECT_NE(what.find(named), std::string::npos) << what;
-      EXPECT_NE(what.find(std::to_string(pool < 1 || pool > 10 ? pool : diff)), std::string::npos)
-          << what;
+      EXPECT_NE(what.find(std::to_string(pool < 1 || pool > 10 ? pool : diff)), std::string::npos) << what;
     }
     EXPECT_THROW(engine::ChanceOfSuccess(pool, diff), std::invalid_argument);
     EXPECT_THROW(engine::ChanceOfBotch(pool, diff), std::invalid_argument);

@@ -24,8 +24,8 @@ struct EditionCase {
   const char* file;
   int bits;
   bool hasContext3;
-  const char* editionTopic;     // a topic only this edition has
-  const char* otherOnlyTopic;   // a topic only the other edition has
+  const char* editionTopic;    // a topic only this edition has
+  const char* otherOnlyTopic;  // a topic only the other edition has
 };
 
 void PrintTo(const EditionCase& edition, std::ostream* out) { *out << edition.file; }
@@ -130,10 +130,9 @@ struct IndexWord {
 };
 
 constexpr IndexWord kIndexWords[] = {
-    {"close", "commands", 0},  {"close", "usinghelp", 0}, {"quit", "commands", 0},
-    {"toolbar", "window", 0},  {"tooltip", "hints", 0},   {"shortcut", "commands", 0},
-    {"mouse", "commands", 0},  {"mouse", "settings", 0},  {"hide", "tray", 32},
-    {"minimize", "tray", 32},  {"hide", "hideshow", 16},  {"unfold", "hideshow", 16},
+    {"close", "commands", 0},     {"close", "usinghelp", 0},   {"quit", "commands", 0},  {"toolbar", "window", 0},
+    {"tooltip", "hints", 0},      {"shortcut", "commands", 0}, {"mouse", "commands", 0}, {"mouse", "settings", 0},
+    {"hide", "tray", 32},         {"minimize", "tray", 32},    {"hide", "hideshow", 16}, {"unfold", "hideshow", 16},
     {"minimize", "hideshow", 16},
 };
 
@@ -165,7 +164,8 @@ TEST_P(HelpFiles, ContentsLinksEveryOtherTopic) {
 TEST_P(HelpFiles, IndexFindsTheMainWords) {
   for (const char* word : {"roll", "botch", "difficulty", "hints", "odds"}) {
     bool found = false;
-    for (const HelpKeyword& keyword : help.index) found = found || strcasecmp(std::string(help.Text(keyword)).c_str(), word) == 0;
+    for (const HelpKeyword& keyword : help.index)
+      found = found || strcasecmp(std::string(help.Text(keyword)).c_str(), word) == 0;
     EXPECT_TRUE(found) << "no keyword '" << word << "'";
   }
 }

@@ -97,7 +97,8 @@ class FormAccessible : public ReadingOrderAccessible {
 // panel; a plain pane otherwise.
 class PanelAccessible : public ReadingOrderAccessible {
  public:
-  PanelAccessible(QWidget* widget, const TPanel* panel) : ReadingOrderAccessible(widget, QAccessible::Pane), panel_(panel) {}
+  PanelAccessible(QWidget* widget, const TPanel* panel)
+      : ReadingOrderAccessible(widget, QAccessible::Pane), panel_(panel) {}
   QAccessible::Role role() const override { return panel_->IsStatusBar() ? QAccessible::StatusBar : QAccessible::Pane; }
 
  private:
@@ -198,7 +199,8 @@ class ButtonAccessible : public QAccessibleWidget {
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
       return Button()->text().remove(QRegularExpression("&(?!&)"));
-    if (t == QAccessible::Accelerator) return QKeySequence::mnemonic(Button()->text()).toString(QKeySequence::NativeText);
+    if (t == QAccessible::Accelerator)
+      return QKeySequence::mnemonic(Button()->text()).toString(QKeySequence::NativeText);
     return QAccessibleWidget::text(t);
   }
   QAccessible::State state() const override {
@@ -214,8 +216,10 @@ class ButtonAccessible : public QAccessibleWidget {
                                  : QAccessibleWidget::actionNames();
   }
   void doAction(const QString& name) override {
-    if (name == pressAction() && widget()->isEnabled()) Button()->click();
-    else QAccessibleWidget::doAction(name);
+    if (name == pressAction() && widget()->isEnabled())
+      Button()->click();
+    else
+      QAccessibleWidget::doAction(name);
   }
 
  private:

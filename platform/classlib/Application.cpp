@@ -1,8 +1,6 @@
 #include "platform/classlib/Application.h"
 
 #include <QApplication>
-#include <algorithm>
-#include <limits>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMenu>
@@ -11,13 +9,15 @@
 #include <QSessionManager>
 #include <QTimer>
 #include <QToolTip>
+#include <algorithm>
+#include <limits>
 
 #include "platform/classlib/Accessibility.h"
 #include "platform/classlib/Buttons.h"
-#include "platform/shell/Signals.h"
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/Spin.h"
 #include "platform/classlib/StdCtrls.h"
+#include "platform/shell/Signals.h"
 
 TApplication* Application = nullptr;
 
@@ -268,8 +268,7 @@ bool TApplication::HandleEvent(QObject* target, QEvent* event) {
       }
       return false;
     }
-    case QEvent::ToolTip:
-      return !showHint_;
+    case QEvent::ToolTip: return !showHint_;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease: {
       auto* mouse = static_cast<QMouseEvent*>(event);
@@ -286,14 +285,12 @@ bool TApplication::HandleEvent(QObject* target, QEvent* event) {
       return true;
     }
     case QEvent::Enter:
-      if (widget && !IsMenuWidget(widget) && FormOf(widget) && !QApplication::activePopupWidget())
-        MouseOver(widget);
+      if (widget && !IsMenuWidget(widget) && FormOf(widget) && !QApplication::activePopupWidget()) MouseOver(widget);
       return false;
     case QEvent::Leave:
       if (widget && widget->isWindow() && FormOf(widget) && !QApplication::activePopupWidget()) SetHint({});
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -357,4 +354,3 @@ BOOL TApplication::ShowWindowCommand(int command) {
   SetTaskbarEntryShown(command != SW_HIDE);
   return wasShown;
 }
-

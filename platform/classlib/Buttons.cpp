@@ -31,8 +31,10 @@ class BitBtnPainter : public QObject {
     QStyleOptionButton frame;
     frame.initFrom(&w);
     frame.features = w.isDefault() ? QStyleOptionButton::DefaultButton : QStyleOptionButton::None;
-    if (w.isDown()) frame.state |= QStyle::State_Sunken;
-    else frame.state |= QStyle::State_Raised;
+    if (w.isDown())
+      frame.state |= QStyle::State_Sunken;
+    else
+      frame.state |= QStyle::State_Raised;
     p.drawControl(QStyle::CE_PushButtonBevel, frame);
 
     const QPixmap& glyph = button_->Glyph();
@@ -45,8 +47,7 @@ class BitBtnPainter : public QObject {
     const int shift = w.isDown() ? 1 : 0;
     int glyphLeft = button_->Margin();
     if (glyphLeft < 0) glyphLeft = (w.width() - glyphWidth - spacing - textWidth) / 2;
-    if (!glyph.isNull())
-      p.drawPixmap(glyphLeft + shift, (w.height() - glyphSize.height()) / 2 + shift, glyph);
+    if (!glyph.isNull()) p.drawPixmap(glyphLeft + shift, (w.height() - glyphSize.height()) / 2 + shift, glyph);
     const int roomLeft = glyphLeft + glyphWidth;
     QRect textRect;
     if (button_->Spacing() < 0)
@@ -121,8 +122,7 @@ class SpeedButtonWidget : public QAbstractButton {
 };
 
 TSpeedButton::TSpeedButton(TComponent* owner) : TControl(owner, new SpeedButtonWidget(this)) {
-  QObject::connect(static_cast<QAbstractButton*>(Widget()), &QAbstractButton::clicked, Widget(),
-                   [this] { Click(); });
+  QObject::connect(static_cast<QAbstractButton*>(Widget()), &QAbstractButton::clicked, Widget(), [this] { Click(); });
 }
 
 void TSpeedButton::SetGlyph(const QImage& strip) {
@@ -150,12 +150,13 @@ void RegisterButtonClasses() {
 
   RegisterClass<TSpeedButton>("TSpeedButton", "TControl")
       .Property("Glyph", &TSpeedButton::SetGlyph)
-      .Custom<TSpeedButton>("NumGlyphs", [](TSpeedButton& c, const FormValue& v, BuildContext& ctx) {
-        int n = 0;
-        std::string problem = FormValueReader<int>::Read(v, ctx, n);
-        if (problem.empty() && (n < 1 || n > 4)) problem = "must be 1 to 4";
-        if (problem.empty()) c.SetNumGlyphs(n);
-        return problem;
-      })
+      .Custom<TSpeedButton>("NumGlyphs",
+                            [](TSpeedButton& c, const FormValue& v, BuildContext& ctx) {
+                              int n = 0;
+                              std::string problem = FormValueReader<int>::Read(v, ctx, n);
+                              if (problem.empty() && (n < 1 || n > 4)) problem = "must be 1 to 4";
+                              if (problem.empty()) c.SetNumGlyphs(n);
+                              return problem;
+                            })
       .Event("OnClick", &TSpeedButton::OnClick);
 }

@@ -286,8 +286,7 @@ void TWinControl::InsertControl(TControl* control) {
   if (control->IsWindowed()) {
     control->Widget()->raise();
   } else {
-    auto firstWindowed = std::find_if(controls_.begin(), controls_.end(),
-                                      [](TControl* c) { return c->IsWindowed(); });
+    auto firstWindowed = std::find_if(controls_.begin(), controls_.end(), [](TControl* c) { return c->IsWindowed(); });
     if (firstWindowed != controls_.end()) {
       // The lowest windowed sibling in stacking order is the first inserted.
       control->Widget()->stackUnder((*firstWindowed)->Widget());
@@ -344,17 +343,18 @@ void RegisterControlClasses() {
       .Property("Color", &TControl::SetColor)
       .Property("Align", &TControl::SetAlign)
       .Property("Font.Name", &TControl::SetFontName)
-      .Custom<TControl>("Font.Height", [](TControl& c, const FormValue& v, BuildContext& ctx) {
-        int height = 0;
-        std::string problem = FormValueReader<int>::Read(v, ctx, height);
-        if (problem.empty() && height == 0) problem = "a font height of 0 is not allowed";
-        if (problem.empty()) {
-          TFont f = c.Font();
-          f.Height = height;
-          c.SetFont(f);
-        }
-        return problem;
-      })
+      .Custom<TControl>("Font.Height",
+                        [](TControl& c, const FormValue& v, BuildContext& ctx) {
+                          int height = 0;
+                          std::string problem = FormValueReader<int>::Read(v, ctx, height);
+                          if (problem.empty() && height == 0) problem = "a font height of 0 is not allowed";
+                          if (problem.empty()) {
+                            TFont f = c.Font();
+                            f.Height = height;
+                            c.SetFont(f);
+                          }
+                          return problem;
+                        })
       .Property("Font.Color", &TControl::SetFontColor)
       .Property("Font.Style", &TControl::SetFontStyle)
       .Property("ParentFont", &TControl::SetParentFont);

@@ -174,9 +174,10 @@ class TWinControl : public TControl, public TMessageTarget {
 
 template <>
 struct EnumNames<TAlign> {
-  static constexpr std::initializer_list<std::pair<const char*, TAlign>> kNames = {
-      {"alNone", TAlign::alNone}, {"alTop", TAlign::alTop}, {"alBottom", TAlign::alBottom},
-      {"alClient", TAlign::alClient}};
+  static constexpr std::initializer_list<std::pair<const char*, TAlign>> kNames = {{"alNone", TAlign::alNone},
+                                                                                   {"alTop", TAlign::alTop},
+                                                                                   {"alBottom", TAlign::alBottom},
+                                                                                   {"alClient", TAlign::alClient}};
 };
 template <>
 struct EnumNames<TAlignment> {

@@ -34,8 +34,10 @@ void TPanel::SetCaption(const std::string& caption) {
   if (caption == caption_) return;
   caption_ = caption;
   // Qt tells a screen reader of the change.
-  if (statusBar_) Widget()->setAccessibleName(QString::fromStdString(caption));
-  else Widget()->setAccessibleDescription(QString::fromStdString(caption));
+  if (statusBar_)
+    Widget()->setAccessibleName(QString::fromStdString(caption));
+  else
+    Widget()->setAccessibleDescription(QString::fromStdString(caption));
   Widget()->update();
 }
 
@@ -47,11 +49,36 @@ void TPanel::SetStatusBar(bool on) {
 }
 
 void TPanel::Changed() { Widget()->update(); }
-void TPanel::SetAlignment(TAlignment a) { if (a != alignment_) { alignment_ = a; Changed(); } }
-void TPanel::SetBevelOuter(TBevelCut c) { if (c != bevelOuter_) { bevelOuter_ = c; Changed(); } }
-void TPanel::SetBevelInner(TBevelCut c) { if (c != bevelInner_) { bevelInner_ = c; Changed(); } }
-void TPanel::SetBevelWidth(int w) { if (w != bevelWidth_) { bevelWidth_ = w; Changed(); } }
-void TPanel::SetBorderWidth(int w) { if (w != borderWidth_) { borderWidth_ = w; Changed(); } }
+void TPanel::SetAlignment(TAlignment a) {
+  if (a != alignment_) {
+    alignment_ = a;
+    Changed();
+  }
+}
+void TPanel::SetBevelOuter(TBevelCut c) {
+  if (c != bevelOuter_) {
+    bevelOuter_ = c;
+    Changed();
+  }
+}
+void TPanel::SetBevelInner(TBevelCut c) {
+  if (c != bevelInner_) {
+    bevelInner_ = c;
+    Changed();
+  }
+}
+void TPanel::SetBevelWidth(int w) {
+  if (w != bevelWidth_) {
+    bevelWidth_ = w;
+    Changed();
+  }
+}
+void TPanel::SetBorderWidth(int w) {
+  if (w != borderWidth_) {
+    borderWidth_ = w;
+    Changed();
+  }
+}
 
 QRect TPanel::AlignRect() const {
   int inset = borderWidth_;

@@ -54,7 +54,8 @@ class FormWindow : public QWidget {
     form_->NoteRestoredByOthers();
     // Checked once the window manager's news of a maximize has arrived too.
     if (form_->borderStyle_ == TFormBorderStyle::bsSingle)
-      QMetaObject::invokeMethod(this, [this] { form_->SizeChangedByOthers(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { form_->SizeChangedByOthers(); }, Qt::QueuedConnection);
     const int menuHeight = form_->menuBar_ ? form_->menuBar_->height() : 0;
     if (form_->menuBar_) form_->menuBar_->setGeometry(0, 0, width(), menuHeight);
     form_->client_->setGeometry(0, menuHeight, width(), height() - menuHeight);
@@ -211,12 +212,8 @@ void TForm::UpdateWindowSize(bool resize) {
   const QSize size(width, menuHeight + clientHeight_);
   QWidget* window = Window();
   switch (borderStyle_) {
-    case TFormBorderStyle::bsSizeable:
-      window->resize(size);
-      break;
-    case TFormBorderStyle::bsDialog:
-      window->setFixedSize(size);
-      break;
+    case TFormBorderStyle::bsSizeable: window->resize(size); break;
+    case TFormBorderStyle::bsDialog: window->setFixedSize(size); break;
     case TFormBorderStyle::bsSingle:
       // The window manager may maximize the window, so it may resize it; a
       // size the user drags it to is put back (SizeChangedByOthers).
@@ -373,7 +370,8 @@ void TForm::WindowStateChanged(Qt::WindowStates old) {
   // back where and as large as it was; a resize of ours now would move it to
   // a stale place.
   if ((Window()->windowState() ^ old) & Qt::WindowMaximized) {
-    QMetaObject::invokeMethod(Window(), [this] { UpdateWindowSize(false); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        Window(), [this] { UpdateWindowSize(false); }, Qt::QueuedConnection);
     StripMaximizedByOthers(old);
   }
   TFormHost* host = Host();
@@ -383,8 +381,12 @@ void TForm::WindowStateChanged(Qt::WindowStates old) {
   // Acted on from the event loop, once the window has finished changing:
   // the handlers may hide or show it again.
   // The window is the context: a call still queued when it goes is dropped.
-  if (now && !before) QMetaObject::invokeMethod(Window(), [host] { host->Minimize(); }, Qt::QueuedConnection);
-  if (!now && before) QMetaObject::invokeMethod(Window(), [host] { host->Restore(); }, Qt::QueuedConnection);
+  if (now && !before)
+    QMetaObject::invokeMethod(
+        Window(), [host] { host->Minimize(); }, Qt::QueuedConnection);
+  if (!now && before)
+    QMetaObject::invokeMethod(
+        Window(), [host] { host->Restore(); }, Qt::QueuedConnection);
 }
 
 // The strip maximized from its title bar fills the screen, folded; restored
@@ -403,7 +405,8 @@ void TForm::StripMaximizedByOthers(Qt::WindowStates old) {
     restoring_ = true;
     restoredByOthers_ = false;
     maximizedSize_ = Window()->size();
-    QMetaObject::invokeMethod(Window(), [this] { PlaceRestored(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        Window(), [this] { PlaceRestored(); }, Qt::QueuedConnection);
   }
 }
 

@@ -4,9 +4,9 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QPalette>
 #include <QImageReader>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QScreen>
 #include <map>
@@ -58,14 +58,25 @@ QColor TextColorOn(TColor text, TColor back) {
 }
 
 std::optional<TColor> ColorFromName(const std::string& name) {
-  static const std::map<std::string, TColor> names = {
-      {"clBlack", clBlack},     {"clMaroon", clMaroon},         {"clGreen", clGreen},
-      {"clOlive", clOlive},     {"clNavy", clNavy},             {"clPurple", clPurple},
-      {"clTeal", clTeal},       {"clGray", clGray},             {"clSilver", clSilver},
-      {"clRed", clRed},         {"clWhite", clWhite},           {"clBtnFace", clBtnFace},
-      {"clWindowText", clWindowText}, {"clBtnShadow", clBtnShadow}, {"clBtnHighlight", clBtnHighlight},
-      {"clBtnText", clBtnText},       {"clWindow", clWindow},       {"clHighlight", clHighlight},
-      {"clHighlightText", clHighlightText}};
+  static const std::map<std::string, TColor> names = {{"clBlack", clBlack},
+                                                      {"clMaroon", clMaroon},
+                                                      {"clGreen", clGreen},
+                                                      {"clOlive", clOlive},
+                                                      {"clNavy", clNavy},
+                                                      {"clPurple", clPurple},
+                                                      {"clTeal", clTeal},
+                                                      {"clGray", clGray},
+                                                      {"clSilver", clSilver},
+                                                      {"clRed", clRed},
+                                                      {"clWhite", clWhite},
+                                                      {"clBtnFace", clBtnFace},
+                                                      {"clWindowText", clWindowText},
+                                                      {"clBtnShadow", clBtnShadow},
+                                                      {"clBtnHighlight", clBtnHighlight},
+                                                      {"clBtnText", clBtnText},
+                                                      {"clWindow", clWindow},
+                                                      {"clHighlight", clHighlight},
+                                                      {"clHighlightText", clHighlightText}};
   auto it = names.find(name);
   if (it == names.end()) return std::nullopt;
   return it->second;
@@ -227,9 +238,9 @@ std::string FormValueReader<QImage>::Read(const FormValue& v, BuildContext& ctx,
   if (v.kind != FormValue::Kind::String) return "expected a picture file name";
   // A name beside the description, never a path that leaves its folder.
   const std::string& name = v.text;
-  const bool plain = !name.empty() && name.front() != '/' && name.find("..") == std::string::npos &&
-                     name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./") ==
-                         std::string::npos;
+  const bool plain =
+      !name.empty() && name.front() != '/' && name.find("..") == std::string::npos &&
+      name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./") == std::string::npos;
   if (!plain) return "bad picture name '" + name + "'";
   // A compiled-in picture named twice (the arrows of both spin buttons) is
   // read once; resources never change.
@@ -250,11 +261,16 @@ std::string FormValueReader<TFontStyles>::Read(const FormValue& v, BuildContext&
   if (v.kind != FormValue::Kind::Set) return "expected a set such as [fsBold]";
   TFontStyles style;
   for (const std::string& s : v.items) {
-    if (s == "fsBold") style.bold = true;
-    else if (s == "fsItalic") style.italic = true;
-    else if (s == "fsUnderline") style.underline = true;
-    else if (s == "fsStrikeOut") style.strikeOut = true;
-    else return "unknown font style '" + s + "'";
+    if (s == "fsBold")
+      style.bold = true;
+    else if (s == "fsItalic")
+      style.italic = true;
+    else if (s == "fsUnderline")
+      style.underline = true;
+    else if (s == "fsStrikeOut")
+      style.strikeOut = true;
+    else
+      return "unknown font style '" + s + "'";
   }
   out = style;
   return {};

@@ -32,12 +32,14 @@ class HighlightWatcher : public QObject {
       case QEvent::Leave:
       case QEvent::HoverLeave:
         // Once the menu has seen the move: is any item highlighted now?
-        QMetaObject::invokeMethod(this, [this] {
-          if (menu_->isVisible() && !menu_->activeAction()) Tell(nullptr);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+              if (menu_->isVisible() && !menu_->activeAction()) Tell(nullptr);
+            },
+            Qt::QueuedConnection);
         break;
-      default:
-        break;
+      default: break;
     }
     return false;
   }
@@ -152,9 +154,7 @@ void TMenu::Add(TMenuItem* item) {
   ItemAdded(item);
 }
 
-void TMenu::Remove(TMenuItem* item) {
-  items_.erase(std::remove(items_.begin(), items_.end(), item), items_.end());
-}
+void TMenu::Remove(TMenuItem* item) { items_.erase(std::remove(items_.begin(), items_.end(), item), items_.end()); }
 
 TMenuListener* TMenu::Listener() const {
   for (TComponent* c = Owner(); c; c = c->Owner())

@@ -33,8 +33,12 @@ TSpinButton::TSpinButton(TComponent* owner) : TWinControl(owner, new QWidget) {
   down_ = new SpinArrow;
   up_->setParent(Widget());
   down_->setParent(Widget());
-  QObject::connect(up_, &QAbstractButton::clicked, Widget(), [this] { if (OnUpClick) OnUpClick(this); });
-  QObject::connect(down_, &QAbstractButton::clicked, Widget(), [this] { if (OnDownClick) OnDownClick(this); });
+  QObject::connect(up_, &QAbstractButton::clicked, Widget(), [this] {
+    if (OnUpClick) OnUpClick(this);
+  });
+  QObject::connect(down_, &QAbstractButton::clicked, Widget(), [this] {
+    if (OnDownClick) OnDownClick(this);
+  });
 }
 
 void TSpinButton::SetBounds(int left, int top, int width, int height) {

@@ -1,8 +1,8 @@
 #include "platform/classlib/StdCtrls.h"
 
 #include <QAccessible>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <algorithm>
 #include <vector>

@@ -66,8 +66,10 @@ class Parser {
     if (AtEnd()) return "end of file";
     const auto c = static_cast<unsigned char>(t_[p_]);
     char buf[16];
-    if (c > 0x20 && c < 0x7f) std::snprintf(buf, sizeof buf, "'%c'", c);
-    else std::snprintf(buf, sizeof buf, "byte 0x%02X", c);
+    if (c > 0x20 && c < 0x7f)
+      std::snprintf(buf, sizeof buf, "'%c'", c);
+    else
+      std::snprintf(buf, sizeof buf, "byte 0x%02X", c);
     return buf;
   }
 
@@ -103,7 +105,8 @@ class Parser {
     if (obj.className.empty() || IsKeyword(obj.className))
       Fail(line_, "expected a class name for object " + Quoted(obj.name));
     const auto [first, fresh] = names_.emplace(obj.name, at);
-    if (!fresh) Fail(at, "duplicate name " + Quoted(obj.name) + " (first at line " + std::to_string(first->second) + ")");
+    if (!fresh)
+      Fail(at, "duplicate name " + Quoted(obj.name) + " (first at line " + std::to_string(first->second) + ")");
 
     std::map<std::string, int> seen;
     for (;;) {
@@ -111,7 +114,8 @@ class Parser {
       const int line = line_;
       if (AtEnd()) Fail(line, "'end' missing for object " + Quoted(obj.name) + " opened at line " + std::to_string(at));
       const std::string word = ReadName();
-      if (word.empty()) Fail(line, "expected a property, 'object' or 'end' in " + Quoted(obj.name) + ", found " + Found());
+      if (word.empty())
+        Fail(line, "expected a property, 'object' or 'end' in " + Quoted(obj.name) + ", found " + Found());
       if (word == "end") return;
       if (word == "object") {
         ParseObject(obj.children.emplace_back(), depth + 1, line);
@@ -120,7 +124,8 @@ class Parser {
       SkipSpace();
       if (!Eat('=')) Fail(line_, "expected '=' after " + Quoted(word));
       const auto [prev, isNew] = seen.emplace(word, line);
-      if (!isNew) Fail(line, "duplicate property " + Quoted(word) + " (first at line " + std::to_string(prev->second) + ")");
+      if (!isNew)
+        Fail(line, "duplicate property " + Quoted(word) + " (first at line " + std::to_string(prev->second) + ")");
       obj.properties.push_back({word, ParseValue(word), line});
     }
   }
@@ -141,7 +146,8 @@ class Parser {
       v.kind = FormValue::Kind::Identifier;
       v.text = ReadWord();
       if (v.text.empty() || IsKeyword(v.text))
-        Fail(line_, "expected a value for " + Quoted(property) + ", found " + (v.text.empty() ? Found() : Quoted(v.text)));
+        Fail(line_,
+             "expected a value for " + Quoted(property) + ", found " + (v.text.empty() ? Found() : Quoted(v.text)));
     }
     return v;
   }

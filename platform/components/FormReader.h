@@ -23,9 +23,9 @@
 struct FormValue {
   enum class Kind { Integer, String, Identifier, Set };
   Kind kind = Kind::Integer;
-  std::int32_t integer = 0;         // Integer
-  std::string text;                 // String (unescaped) or Identifier
-  std::vector<std::string> items;   // Set, in file order
+  std::int32_t integer = 0;        // Integer
+  std::string text;                // String (unescaped) or Identifier
+  std::vector<std::string> items;  // Set, in file order
 };
 
 struct FormProperty {

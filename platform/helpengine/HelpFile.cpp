@@ -8,9 +8,7 @@
 
 namespace {
 
-bool IsIdChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-}
+bool IsIdChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'; }
 
 bool IsValidId(std::string_view id) {
   return !id.empty() && id.size() <= kHelpMaxIdBytes && std::all_of(id.begin(), id.end(), IsIdChar);
@@ -49,10 +47,17 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
   if (lead < 0x80) return 1;
   std::size_t length;
   std::uint32_t cp;
-  if (lead >= 0xC2 && lead <= 0xDF) { length = 2; cp = lead & 0x1F; }
-  else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; cp = lead & 0x0F; }
-  else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; cp = lead & 0x07; }
-  else return 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    cp = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    cp = lead & 0x07;
+  } else
+    return 0;
   if (i + length > s.size()) return 0;
   for (std::size_t k = 1; k < length; ++k) {
     if ((byte(i + k) & 0xC0) != 0x80) return 0;
@@ -65,8 +70,7 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
 
 // Empty when the line is acceptable, otherwise what is wrong with it.
 std::string CheckLineBytes(std::string_view line) {
-  if (line.size() > kHelpMaxLineBytes)
-    return "line is longer than " + std::to_string(kHelpMaxLineBytes) + " bytes";
+  if (line.size() > kHelpMaxLineBytes) return "line is longer than " + std::to_string(kHelpMaxLineBytes) + " bytes";
   for (std::size_t i = 0; i < line.size();) {
     const unsigned char c = static_cast<unsigned char>(line[i]);
     if (c == '\t') return "tab character; use spaces";
@@ -143,8 +147,8 @@ class Parser {
       return Fail(lineNo_, "'" + std::string(word) + "' belongs in the header, before the first topic", error);
     if (where_ == Where::TopicDone) {
       if (word == "title" || word == "context" || word == "keywords" || word == "text")
-        return Fail(lineNo_, "'" + std::string(word) + "' after the text of topic '" + Current().id +
-                                 "'; 'text' comes last",
+        return Fail(lineNo_,
+                    "'" + std::string(word) + "' after the text of topic '" + Current().id + "'; 'text' comes last",
                     error);
     }
     return TopicDirective(word, value, error);
@@ -152,17 +156,19 @@ class Parser {
 
   bool HeaderDirective(std::string_view word, std::string_view value, ReadError& error) {
     std::string* field = nullptr;
-    if (word == "title") field = &out_.title;
-    else if (word == "contents") field = &out_.contentsId;
-    else if (word == "helponhelp") field = &out_.helpOnHelpId;
+    if (word == "title")
+      field = &out_.title;
+    else if (word == "contents")
+      field = &out_.contentsId;
+    else if (word == "helponhelp")
+      field = &out_.helpOnHelpId;
     else if (word == "context" || word == "keywords" || word == "text" || word == "end")
       return Fail(lineNo_, "'" + std::string(word) + "' outside a topic", error);
     else
       return Fail(lineNo_, "unknown directive '" + std::string(word) + "'", error);
     if (!field->empty()) return Fail(lineNo_, "'" + std::string(word) + "' given twice", error);
     if (value.empty()) return Fail(lineNo_, "'" + std::string(word) + "' needs a value", error);
-    if (word != "title" && !IsValidId(value))
-      return Fail(lineNo_, "bad topic id '" + std::string(value) + "'", error);
+    if (word != "title" && !IsValidId(value)) return Fail(lineNo_, "bad topic id '" + std::string(value) + "'", error);
     *field = std::string(value);
     return true;
   }
@@ -188,9 +194,7 @@ class Parser {
   }
 
   // Called when a topic is left without its text.
-  bool EndTopic(ReadError& error) {
-    return Fail(Current().line, "topic '" + Current().id + "' has no 'text'", error);
-  }
+  bool EndTopic(ReadError& error) { return Fail(Current().line, "topic '" + Current().id + "' has no 'text'", error); }
 
   bool TopicDirective(std::string_view word, std::string_view value, ReadError& error) {
     HelpTopic& topic = Current();
@@ -233,8 +237,8 @@ class Parser {
     const auto context = static_cast<std::uint32_t>(number);
     if (const auto it = out_.byContext.find(context); it != out_.byContext.end())
       return Fail(lineNo_,
-                  "context number " + std::string(value) + " already used by topic '" +
-                      out_.topics[it->second].id + "'",
+                  "context number " + std::string(value) + " already used by topic '" + out_.topics[it->second].id +
+                      "'",
                   error);
     out_.byContext.emplace(context, out_.topics.size() - 1);
     Current().context = context;
@@ -346,8 +350,9 @@ class Parser {
     if (out_.topics.empty()) return Fail(lineNo_, "no topics", error);
     for (const std::string* id : {&out_.contentsId, &out_.helpOnHelpId})
       if (!out_.FindTopic(*id))
-        return Fail(1, (id == &out_.contentsId ? "contents" : "help-on-help") + std::string(" topic '") + *id +
-                           "' is not defined",
+        return Fail(1,
+                    (id == &out_.contentsId ? "contents" : "help-on-help") + std::string(" topic '") + *id +
+                        "' is not defined",
                     error);
     return true;
   }
@@ -373,8 +378,8 @@ class Parser {
           shown += size;
           if (shown > kHelpMaxTopicTextBytes)
             return Fail(span.line,
-                        "topic '" + topic.id + "' shows more than " +
-                            std::to_string(kHelpMaxTopicTextBytes / 1024) + " KiB of text, its links' titles counted",
+                        "topic '" + topic.id + "' shows more than " + std::to_string(kHelpMaxTopicTextBytes / 1024) +
+                            " KiB of text, its links' titles counted",
                         error);
         }
       }

@@ -34,7 +34,8 @@ HelpIndexRows::HelpIndexRows(const HelpFile& file) : file_(file) {
 }
 
 bool HelpIndexRows::Matches(std::uint32_t keyword, const std::string& wanted) const {
-  const std::string_view text = std::string_view(folded_).substr(foldedAt_[keyword], foldedAt_[keyword + 1] - foldedAt_[keyword]);
+  const std::string_view text =
+      std::string_view(folded_).substr(foldedAt_[keyword], foldedAt_[keyword + 1] - foldedAt_[keyword]);
   for (std::size_t at = 0;; ++at) {
     if (text.substr(at).starts_with(wanted)) return true;
     at = text.find(' ', at);

@@ -50,9 +50,10 @@ QString TopicHtml(const HelpFile& file, const HelpTopic& topic) {
     if (item != inList) html += item ? "<ul>" : "</ul>";
     inList = item;
     const QString inner = ParagraphHtml(file, paragraph);
-    html += item ? "<li>" + inner + "</li>" : paragraph.kind == HelpParagraph::Kind::Text ? "<p>" + inner + "</p>" : inner;
+    html += item                                          ? "<li>" + inner + "</li>"
+            : paragraph.kind == HelpParagraph::Kind::Text ? "<p>" + inner + "</p>"
+                                                          : inner;
   }
   if (inList) html += "</ul>";
   return html;
 }
-

@@ -105,7 +105,8 @@ class ContentsModel : public QAbstractListModel {
     return QString::fromStdString(file_->topics[static_cast<std::size_t>(index.row())].title);
   }
   const HelpTopic* TopicAt(const QModelIndex& index) const {
-    return index.isValid() && index.row() < rowCount() ? &file_->topics[static_cast<std::size_t>(index.row())] : nullptr;
+    return index.isValid() && index.row() < rowCount() ? &file_->topics[static_cast<std::size_t>(index.row())]
+                                                       : nullptr;
   }
 
  private:
@@ -513,9 +514,7 @@ QWidget* THelpViewerEngine::Window() const { return window_.get(); }
 
 std::string THelpViewerEngine::CurrentTopicId() const { return window_ ? window_->CurrentTopicId() : std::string(); }
 
-std::string THelpViewerEngine::Message() const {
-  return window_ ? window_->Message().toStdString() : std::string();
-}
+std::string THelpViewerEngine::Message() const { return window_ ? window_->Message().toStdString() : std::string(); }
 
 THelpEngine& DefaultHelpEngine() {
   static THelpViewerEngine engine;

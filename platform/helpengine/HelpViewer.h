@@ -31,9 +31,9 @@ class THelpViewerEngine : public THelpEngine {
 
   // For tests and diagnostics.
   bool IsOpen() const;
-  QWidget* Window() const;               // nullptr until first shown
-  std::string CurrentTopicId() const;    // empty when none is shown
-  std::string Message() const;           // the note or error shown, or empty
+  QWidget* Window() const;             // nullptr until first shown
+  std::string CurrentTopicId() const;  // empty when none is shown
+  std::string Message() const;         // the note or error shown, or empty
 
  private:
   std::unique_ptr<HelpViewerWindow> window_;

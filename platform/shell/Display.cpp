@@ -43,7 +43,8 @@ void Handle(QtMsgType type, const QMessageLogContext& context, const QString& me
     if (type == QtFatalMsg) {
       const std::string name = DisplayName();
       End(name.empty() ? "cannot open the display: no display is set (DISPLAY is empty)"
-                       : "cannot open the display \"" + name + "\": is a display server running there, and may this user use it?");
+                       : "cannot open the display \"" + name +
+                             "\": is a display server running there, and may this user use it?");
     }
     // The platform's own account of the failure stays unsaid; kept for a success.
     if (context.category && QString(context.category).startsWith(QLatin1String("qt.qpa"))) {

@@ -24,8 +24,8 @@ Owned<Reply> Own(Reply* reply) {
 }
 
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-  const auto reply = Own(xcb_intern_atom_reply(
-      c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+  const auto reply =
+      Own(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
   return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
@@ -45,8 +45,8 @@ bool Supports(xcb_connection_t* c, xcb_window_t root, xcb_atom_t atom) {
 // The frame's left, right, top and bottom widths, once the window manager
 // has written them on the window.
 std::optional<QMargins> Extents(xcb_connection_t* c, xcb_window_t window, xcb_atom_t extents) {
-  const auto reply = Own(xcb_get_property_reply(
-      c, xcb_get_property(c, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+  const auto reply =
+      Own(xcb_get_property_reply(c, xcb_get_property(c, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
   if (!reply || reply->format != 32 || reply->type != XCB_ATOM_CARDINAL ||
       xcb_get_property_value_length(reply.get()) != 16)
     return std::nullopt;

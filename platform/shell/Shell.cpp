@@ -2,12 +2,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QMouseEvent>
 #include <QWidget>
-#include <QCursor>
 #include <algorithm>
-#include <vector>
 #include <cstring>
+#include <vector>
 
 #include "platform/shell/Handles.h"
 #include "platform/shell/StatusNotifier.h"
@@ -58,8 +58,7 @@ class TQtShell::MouseWatcher : public QObject {
         if (auto* widget = qobject_cast<QWidget*>(target); widget && widget->isWindow())
           shell_->MouseOnWindow(widget, event);
         break;
-      default:
-        break;
+      default: break;
     }
     return false;
   }
@@ -68,8 +67,8 @@ class TQtShell::MouseWatcher : public QObject {
   TQtShell* shell_;
 };
 
-TQtShell::TQtShell(std::function<bool()> available, std::function<bool()> statusNotifier,
-                   std::function<bool()> waiting, std::chrono::milliseconds areaPoll)
+TQtShell::TQtShell(std::function<bool()> available, std::function<bool()> statusNotifier, std::function<bool()> waiting,
+                   std::chrono::milliseconds areaPoll)
     : available_(std::move(available)),
       statusNotifier_(std::move(statusNotifier)),
       waiting_(std::move(waiting)),
@@ -147,11 +146,8 @@ bool TQtShell::Show(const Key& key, Entry& entry) {
     case Area::Item:
       if (!AddItem(key, entry)) return false;
       break;
-    case Area::Icon:
-      AddIcon(key, entry);
-      break;
-    default:
-      return false;
+    case Area::Icon: AddIcon(key, entry); break;
+    default: return false;
   }
   entry.waiting = false;
   Apply(entry, entry.record);
@@ -285,8 +281,7 @@ BOOL TQtShell::NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) {
       if (item) item->deleteLater();
       return TRUE;
     }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -333,11 +328,8 @@ void TQtShell::Activated(const Key& key, QSystemTrayIcon::ActivationReason reaso
       Post(key, WM_LBUTTONDBLCLK);
       Post(key, WM_LBUTTONUP);
       break;
-    case QSystemTrayIcon::Context:
-      Post(key, WM_RBUTTONUP);
-      break;
-    default:
-      break;
+    case QSystemTrayIcon::Context: Post(key, WM_RBUTTONUP); break;
+    default: break;
   }
 }
 

@@ -5,9 +5,9 @@
 // byte for byte.
 #include <QPoint>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
-#include <QSystemTrayIcon>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -127,9 +127,9 @@ class TQtShell : public TShell {
     QPointer<QSystemTrayIcon> icon;
     QPointer<StatusNotifierItem> item;  // instead of the icon, on a StatusNotifier desktop
     UINT callbackMessage = 0;
-    bool notify = false;  // NIF_MESSAGE given
-    bool lost = false;    // its notification area went away
-    bool waiting = false;  // neither icon nor item yet: no notification area known
+    bool notify = false;       // NIF_MESSAGE given
+    bool lost = false;         // its notification area went away
+    bool waiting = false;      // neither icon nor item yet: no notification area known
     NOTIFYICONDATAA record{};  // the icon and tip as last given
     // The icon is in a window of ours: its buttons are read there.
     bool seenWindow = false;

@@ -300,8 +300,7 @@ class DBusMenuAdaptor : public QDBusAbstractAdaptor {
     layout = Layout(parentId, names);
     return item_->revision_;
   }
-  MenuItemPropertiesList GetGroupProperties(const QList<int>& ids, const QStringList& names,
-                                            const QDBusMessage& call) {
+  MenuItemPropertiesList GetGroupProperties(const QList<int>& ids, const QStringList& names, const QDBusMessage& call) {
     MenuItemPropertiesList out;
     if (TooMany(call, ids.size(), "ids") || TooMany(call, names.size(), "property names")) return out;
     // Each item once, however often it is named.
@@ -437,8 +436,7 @@ StatusNotifierWatch::StatusNotifierWatch(QDBusConnection bus, QObject* parent) :
     asking_ = false;
     Set(Answer::NoHost);
   });
-  bus_.connect(QString(), kWatcherPath, kWatcher, QStringLiteral("StatusNotifierHostRegistered"), this,
-               SLOT(Ask()));
+  bus_.connect(QString(), kWatcherPath, kWatcher, QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(Ask()));
   // The first question waits a moment, so the first minimize can dock at once.
   QDBusMessage ask = QDBusMessage::createMethodCall(kWatcher, kWatcherPath, "org.freedesktop.DBus.Properties", "Get");
   ask << kWatcher << QStringLiteral("IsStatusNotifierHostRegistered");
@@ -497,9 +495,10 @@ StatusNotifierItem::StatusNotifierItem(Callbacks callbacks)
     return;
   // A host that comes (back) later is told of the item again; one that goes
   // is reported.
-  auto* watcher = new QDBusServiceWatcher(
-      kWatcher, connection_, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
-      this);
+  auto* watcher =
+      new QDBusServiceWatcher(kWatcher, connection_,
+                              QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
+                              this);
   connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { Register(); });
   connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
     if (callbacks_.hostGone) callbacks_.hostGone();

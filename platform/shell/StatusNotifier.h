@@ -8,12 +8,12 @@
 // DBusMenu) or asks the item to open one itself at a given place. Both come
 // to the owner as calls; the published menu is the one the owner hands in
 // when asked for it.
+#include <QDBusConnection>
 #include <QIcon>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QTimer>
-#include <QDBusConnection>
 #include <functional>
 #include <vector>
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/classlib/StdCtrls.h"
 #include "platform/classlib/Application.h"
+#include "platform/classlib/StdCtrls.h"
 
 namespace {
 std::string g_description;

@@ -17,10 +17,10 @@
 
 #include "engine/Engine.h"
 #include "platform/classlib/Application.h"
-#include "platform/helpengine/WinHelp.h"
+#include "platform/classlib/Menus.h"
 #include "platform/helpengine/HelpFile.h"
 #include "platform/helpengine/HelpViewer.h"
-#include "platform/classlib/Menus.h"
+#include "platform/helpengine/WinHelp.h"
 #include "ui/Zav.h"
 
 namespace {
@@ -48,7 +48,11 @@ QString Write(const QDir& dir, const QByteArray& bytes) {
 
 const BadFile kBadFiles[] = {
     {"missing", [](const QDir& d) { return d.filePath("nowhere/ZAV.HLP"); }},
-    {"a directory", [](const QDir& d) { d.mkdir("ZAV.HLP"); return d.filePath("ZAV.HLP"); }},
+    {"a directory",
+     [](const QDir& d) {
+       d.mkdir("ZAV.HLP");
+       return d.filePath("ZAV.HLP");
+     }},
     {"unreadable",
      [](const QDir& d) {
        const QString path = Write(d, RealHelpBytes());
@@ -57,8 +61,17 @@ const BadFile kBadFiles[] = {
      },
      true},
     {"empty", [](const QDir& d) { return Write(d, {}); }},
-    {"cut off half way", [](const QDir& d) { const QByteArray b = RealHelpBytes(); return Write(d, b.left(b.size() / 2)); }},
-    {"binary bytes", [](const QDir& d) { return Write(d, QByteArray("\x7f" "ELF\x02\x01\x01\x00\x00\xff\xfe", 11)); }},
+    {"cut off half way",
+     [](const QDir& d) {
+       const QByteArray b = RealHelpBytes();
+       return Write(d, b.left(b.size() / 2));
+     }},
+    {"binary bytes",
+     [](const QDir& d) {
+       return Write(d, QByteArray("\x7f"
+                                  "ELF\x02\x01\x01\x00\x00\xff\xfe",
+                                  11));
+     }},
     {"some other format", [](const QDir& d) { return Write(d, "?_\x03\x00 an old help file\n"); }},
     {"larger than a help file may be",
      [](const QDir& d) { return Write(d, "VONDREL HELP 1\n" + QByteArray(static_cast<int>(kHelpMaxBytes), '#')); }},
@@ -104,7 +117,11 @@ TEST_P(HelpFileFault, HelpShowsTheProblemAndTheProgramGoesOnAndCloses) {
       {"Help > Contents", [&] { form->HelpContentsItem->Action()->trigger(); }},
       {"Help > Search", [&] { form->HelpSearchItem->Action()->trigger(); }},
       {"Help > How to Use Help", [&] { form->HelpHowToUseItem->Action()->trigger(); }},
-      {"F1 on the Roll button", [&] { form->btnRoll->SetFocus(); QTest::keyClick(form->btnRoll->Widget(), Qt::Key_F1); }},
+      {"F1 on the Roll button",
+       [&] {
+         form->btnRoll->SetFocus();
+         QTest::keyClick(form->btnRoll->Widget(), Qt::Key_F1);
+       }},
   };
   for (const auto& [name, command] : commands) {
     SCOPED_TRACE(name);

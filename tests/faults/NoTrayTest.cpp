@@ -10,11 +10,11 @@
 
 #include "engine/Engine.h"
 #include "platform/classlib/Application.h"
-#include "platform/helpengine/WinHelp.h"
 #include "platform/classlib/Menus.h"
+#include "platform/helpengine/WinHelp.h"
 #include "platform/shell/Shell.h"
-#include "ui/Zav.h"
 #include "tests/support/Fixture.h"  // RecordingHelp
+#include "ui/Zav.h"
 
 TEST(NoNotificationArea, MinimizingKeepsTheWindowOnTheTaskBarWithTheDefaultShell) {
   if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "this desktop has a notification area";

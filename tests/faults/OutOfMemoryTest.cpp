@@ -27,7 +27,7 @@ void Uncaught(const std::function<void()>& raise) noexcept { raise(); }
 void* volatile g_kept = nullptr;  // the allocation must not be optimized away
 
 const Failure kFailures[] = {
-    {"OperatorNewFindsNoMemory", [] { g_kept = ::operator new(std::size_t{1} << 62); }, true},
+    {"OperatorNewFindsNoMemory", [] { g_kept = ::operator new (std::size_t{1} << 62); }, true},
     // Qt's containers throw their own, past the new handler.
     {"BadAllocThrown", [] { Uncaught([] { throw std::bad_alloc(); }); }},
     {"BadAllocInAnotherThread", [] { std::thread([] { throw std::bad_alloc(); }).join(); }},

@@ -26,11 +26,11 @@
 
 #include "engine/Engine.h"
 #include "platform/classlib/Application.h"
-#include "platform/helpengine/WinHelp.h"
 #include "platform/classlib/Menus.h"
+#include "platform/helpengine/WinHelp.h"
+#include "tests/support/Fixture.h"  // RecordingHelp, kHelpPath
 #include "ui/Zav.h"
 #include "ui/Zavcr.h"
-#include "tests/support/Fixture.h"  // RecordingHelp, kHelpPath
 
 #if VONDREL_EDITION == 32
 #include "platform/shell/Shell.h"
@@ -44,35 +44,70 @@ constexpr bool k32 = edition::k32;
 // ------------------------------------------------------------------ events
 
 enum class Ev {
-  DiceUp, DiceDown, DiffUp, DiffDown,                    // spin arrows, clicked
-  RollButton, RollSpeedButton, RollMenu, RollPopup, RollTray,
-  HintsPopup, HintsMenu,
-  HidePopup, HideMenu,                                   // 16
-  MinimizeBox,                                           // the window's minimize box
-  MinimizeApp,                                           // Application->Minimize
-  RestoreFromTaskBar,                                    // 16: the iconified window restored
-  RestoreApp,                                            // Application->Restore
-  TrayLeftClick, TrayRightClick, TrayOtherMouse,         // 32: the shell's callback
-  TrayRestore,                                           // 32: tray menu Restore
-  HelpButton, HelpContents, HelpSearch, HelpHowToUse,
+  DiceUp,
+  DiceDown,
+  DiffUp,
+  DiffDown,  // spin arrows, clicked
+  RollButton,
+  RollSpeedButton,
+  RollMenu,
+  RollPopup,
+  RollTray,
+  HintsPopup,
+  HintsMenu,
+  HidePopup,
+  HideMenu,            // 16
+  MinimizeBox,         // the window's minimize box
+  MinimizeApp,         // Application->Minimize
+  RestoreFromTaskBar,  // 16: the iconified window restored
+  RestoreApp,          // Application->Restore
+  TrayLeftClick,
+  TrayRightClick,
+  TrayOtherMouse,  // 32: the shell's callback
+  TrayRestore,     // 32: tray menu Restore
+  HelpButton,
+  HelpContents,
+  HelpSearch,
+  HelpHowToUse,
   About,
-  CloseSpeedButton, CloseMenu, CloseBox, CloseTray,      // answered by `yes`
+  CloseSpeedButton,
+  CloseMenu,
+  CloseBox,
+  CloseTray,  // answered by `yes`
   Count
 };
 
 const char* const kEventNames[] = {
-    "dice up arrow", "dice down arrow", "difficulty up arrow", "difficulty down arrow",
-    "Roll button", "Roll speed button", "Commands > Roll", "pop-up Roll", "tray menu Roll",
-    "pop-up Hints", "Commands > Hints",
-    "pop-up Hide/Show", "Commands > Hide/Show",
-    "minimize box", "Application->Minimize()",
-    "restore from the task bar", "Application->Restore()",
-    "left click on the tray icon", "right click on the tray icon, menu dismissed",
+    "dice up arrow",
+    "dice down arrow",
+    "difficulty up arrow",
+    "difficulty down arrow",
+    "Roll button",
+    "Roll speed button",
+    "Commands > Roll",
+    "pop-up Roll",
+    "tray menu Roll",
+    "pop-up Hints",
+    "Commands > Hints",
+    "pop-up Hide/Show",
+    "Commands > Hide/Show",
+    "minimize box",
+    "Application->Minimize()",
+    "restore from the task bar",
+    "Application->Restore()",
+    "left click on the tray icon",
+    "right click on the tray icon, menu dismissed",
     "other mouse news on the tray icon",
     "tray menu Restore",
-    "Help speed button", "Help > Contents", "Help > Search for Help On...", "Help > How to Use Help",
+    "Help speed button",
+    "Help > Contents",
+    "Help > Search for Help On...",
+    "Help > How to Use Help",
     "About box opened and closed",
-    "Exit speed button", "File > Exit", "close box", "tray menu Exit",
+    "Exit speed button",
+    "File > Exit",
+    "close box",
+    "tray menu Exit",
 };
 static_assert(sizeof kEventNames / sizeof *kEventNames == static_cast<int>(Ev::Count));
 
@@ -91,33 +126,36 @@ std::string Describe(const Event& e) {
 
 struct Model {
   int dice = 1, difficulty = 2;
-  int pool = 0;             // dice in the last roll; 0: none yet
-  int faces[11] = {};       // faces of the last roll, as the engine drew them
+  int pool = 0;        // dice in the last roll; 0: none yet
+  int faces[11] = {};  // faces of the last roll, as the engine drew them
   std::string result = "Vondrel";
   bool hints = true;
-  bool hintsUsed = false;   // the pop-up item keeps its designed "Turn Hints Off" until then
-  bool minimized = false;   // 32: in the tray; 16: iconified
-  bool folded = false;      // 16
-  int quits = 0;            // HELP_QUIT calls over the whole run
+  bool hintsUsed = false;  // the pop-up item keeps its designed "Turn Hints Off" until then
+  bool minimized = false;  // 32: in the tray; 16: iconified
+  bool folded = false;     // 16
+  int quits = 0;           // HELP_QUIT calls over the whole run
 };
 
 // Whether the user can give this event in the model's state.
 bool Reachable(const Model& m, Ev e) {
   const bool main = !m.minimized;  // the window and its menus are on screen
   switch (e) {
-    case Ev::HidePopup: case Ev::HideMenu: case Ev::RestoreFromTaskBar:
-      return !k32 && (e == Ev::RestoreFromTaskBar ? m.minimized : main);
-    case Ev::RollTray: case Ev::TrayLeftClick: case Ev::TrayRightClick: case Ev::TrayOtherMouse:
-    case Ev::TrayRestore: case Ev::CloseTray:
+    case Ev::HidePopup:
+    case Ev::HideMenu:
+    case Ev::RestoreFromTaskBar: return !k32 && (e == Ev::RestoreFromTaskBar ? m.minimized : main);
+    case Ev::RollTray:
+    case Ev::TrayLeftClick:
+    case Ev::TrayRightClick:
+    case Ev::TrayOtherMouse:
+    case Ev::TrayRestore:
+    case Ev::CloseTray:
       // The tray items also run while the window is up (a late click, a
       // restore that does nothing); the right click needs the icon.
       return k32 && (e != Ev::TrayRightClick || m.minimized);
-    case Ev::MinimizeApp: case Ev::RestoreApp:
-      return true;
-    case Ev::CloseBox:
-      return main || !k32;  // 16: from the iconified window's task-bar menu
-    default:
-      return main;
+    case Ev::MinimizeApp:
+    case Ev::RestoreApp: return true;
+    case Ev::CloseBox: return main || !k32;  // 16: from the iconified window's task-bar menu
+    default: return main;
   }
 }
 
@@ -128,14 +166,36 @@ struct Weighted {
 // Rough mix of a session: mostly settings and rolls; About is slow, and an
 // allowed quit rebuilds the window, so both are rare.
 const Weighted kMix[] = {
-    {Ev::DiceUp, 10}, {Ev::DiceDown, 10}, {Ev::DiffUp, 10}, {Ev::DiffDown, 10},
-    {Ev::RollButton, 5}, {Ev::RollSpeedButton, 5}, {Ev::RollMenu, 4}, {Ev::RollPopup, 4}, {Ev::RollTray, 3},
-    {Ev::HintsPopup, 3}, {Ev::HintsMenu, 3}, {Ev::HidePopup, 4}, {Ev::HideMenu, 4},
-    {Ev::MinimizeBox, 2}, {Ev::MinimizeApp, 1}, {Ev::RestoreFromTaskBar, 20}, {Ev::RestoreApp, 3},
-    {Ev::TrayLeftClick, 12}, {Ev::TrayRightClick, 4}, {Ev::TrayOtherMouse, 5}, {Ev::TrayRestore, 4},
-    {Ev::HelpButton, 1}, {Ev::HelpContents, 1}, {Ev::HelpSearch, 1}, {Ev::HelpHowToUse, 1},
+    {Ev::DiceUp, 10},
+    {Ev::DiceDown, 10},
+    {Ev::DiffUp, 10},
+    {Ev::DiffDown, 10},
+    {Ev::RollButton, 5},
+    {Ev::RollSpeedButton, 5},
+    {Ev::RollMenu, 4},
+    {Ev::RollPopup, 4},
+    {Ev::RollTray, 3},
+    {Ev::HintsPopup, 3},
+    {Ev::HintsMenu, 3},
+    {Ev::HidePopup, 4},
+    {Ev::HideMenu, 4},
+    {Ev::MinimizeBox, 2},
+    {Ev::MinimizeApp, 1},
+    {Ev::RestoreFromTaskBar, 20},
+    {Ev::RestoreApp, 3},
+    {Ev::TrayLeftClick, 12},
+    {Ev::TrayRightClick, 4},
+    {Ev::TrayOtherMouse, 5},
+    {Ev::TrayRestore, 4},
+    {Ev::HelpButton, 1},
+    {Ev::HelpContents, 1},
+    {Ev::HelpSearch, 1},
+    {Ev::HelpHowToUse, 1},
     {Ev::About, 0.02},
-    {Ev::CloseSpeedButton, 0.6}, {Ev::CloseMenu, 0.6}, {Ev::CloseBox, 0.6}, {Ev::CloseTray, 1.5},
+    {Ev::CloseSpeedButton, 0.6},
+    {Ev::CloseMenu, 0.6},
+    {Ev::CloseBox, 0.6},
+    {Ev::CloseTray, 1.5},
 };
 constexpr double kQuitAllowed = 0.05;  // share of close requests the help engine lets through
 
@@ -197,14 +257,38 @@ class Session {
     };
 
     switch (e.kind) {
-      case Ev::DiceUp: Click(form_->spnDice->UpButton()); if (model_.dice < 10) ++model_.dice; break;
-      case Ev::DiceDown: Click(form_->spnDice->DownButton()); if (model_.dice > 1) --model_.dice; break;
-      case Ev::DiffUp: Click(form_->spnDiff->UpButton()); if (model_.difficulty < 10) ++model_.difficulty; break;
-      case Ev::DiffDown: Click(form_->spnDiff->DownButton()); if (model_.difficulty > 2) --model_.difficulty; break;
-      case Ev::RollButton: Click(form_->btnRoll->Widget()); roll(); break;
-      case Ev::RollSpeedButton: Click(form_->sbtnRoll->Widget()); roll(); break;
-      case Ev::RollMenu: form_->mnuRoll->Action()->trigger(); roll(); break;
-      case Ev::RollPopup: form_->popRoll->Action()->trigger(); roll(); break;
+      case Ev::DiceUp:
+        Click(form_->spnDice->UpButton());
+        if (model_.dice < 10) ++model_.dice;
+        break;
+      case Ev::DiceDown:
+        Click(form_->spnDice->DownButton());
+        if (model_.dice > 1) --model_.dice;
+        break;
+      case Ev::DiffUp:
+        Click(form_->spnDiff->UpButton());
+        if (model_.difficulty < 10) ++model_.difficulty;
+        break;
+      case Ev::DiffDown:
+        Click(form_->spnDiff->DownButton());
+        if (model_.difficulty > 2) --model_.difficulty;
+        break;
+      case Ev::RollButton:
+        Click(form_->btnRoll->Widget());
+        roll();
+        break;
+      case Ev::RollSpeedButton:
+        Click(form_->sbtnRoll->Widget());
+        roll();
+        break;
+      case Ev::RollMenu:
+        form_->mnuRoll->Action()->trigger();
+        roll();
+        break;
+      case Ev::RollPopup:
+        form_->popRoll->Action()->trigger();
+        roll();
+        break;
       case Ev::HintsPopup:
       case Ev::HintsMenu:
         (e.kind == Ev::HintsPopup ? form_->popHints : form_->mnuHints)->Action()->trigger();
@@ -215,34 +299,77 @@ class Session {
         form_->Window()->showMinimized();
         model_.minimized = true;
         break;
-      case Ev::MinimizeApp: Application->Minimize(); model_.minimized = true; break;
-      case Ev::RestoreApp: Application->Restore(); restore(); break;
-      case Ev::HelpButton: Click(form_->sbtnHelp->Widget()); expectedHelp.push_back(ContentsCommand()); break;
-      case Ev::HelpContents: form_->HelpContentsItem->Action()->trigger(); expectedHelp.push_back(ContentsCommand()); break;
-      case Ev::HelpSearch: form_->HelpSearchItem->Action()->trigger(); expectedHelp.push_back(HELP_PARTIALKEY); break;
-      case Ev::HelpHowToUse: form_->HelpHowToUseItem->Action()->trigger(); expectedHelp.push_back(HELP_HELPONHELP); break;
+      case Ev::MinimizeApp:
+        Application->Minimize();
+        model_.minimized = true;
+        break;
+      case Ev::RestoreApp:
+        Application->Restore();
+        restore();
+        break;
+      case Ev::HelpButton:
+        Click(form_->sbtnHelp->Widget());
+        expectedHelp.push_back(ContentsCommand());
+        break;
+      case Ev::HelpContents:
+        form_->HelpContentsItem->Action()->trigger();
+        expectedHelp.push_back(ContentsCommand());
+        break;
+      case Ev::HelpSearch:
+        form_->HelpSearchItem->Action()->trigger();
+        expectedHelp.push_back(HELP_PARTIALKEY);
+        break;
+      case Ev::HelpHowToUse:
+        form_->HelpHowToUseItem->Action()->trigger();
+        expectedHelp.push_back(HELP_HELPONHELP);
+        break;
       case Ev::About: OpenAndCloseAbout(); break;
-      case Ev::CloseSpeedButton: close(); Click(form_->sbtnExit->Widget()); break;
-      case Ev::CloseMenu: close(); form_->FileExitItem->Action()->trigger(); break;
-      case Ev::CloseBox: close(); form_->Window()->close(); break;
+      case Ev::CloseSpeedButton:
+        close();
+        Click(form_->sbtnExit->Widget());
+        break;
+      case Ev::CloseMenu:
+        close();
+        form_->FileExitItem->Action()->trigger();
+        break;
+      case Ev::CloseBox:
+        close();
+        form_->Window()->close();
+        break;
 #if VONDREL_EDITION == 16
       case Ev::HidePopup:
       case Ev::HideMenu:
         (e.kind == Ev::HidePopup ? form_->popHide : form_->mnuHide)->Action()->trigger();
         model_.folded = !model_.folded;
         break;
-      case Ev::RestoreFromTaskBar: form_->Window()->showNormal(); restore(); break;
+      case Ev::RestoreFromTaskBar:
+        form_->Window()->showNormal();
+        restore();
+        break;
 #else
-      case Ev::RollTray: form_->popTrayRoll->Action()->trigger(); restore(); roll(); break;
-      case Ev::TrayLeftClick: TrayMouse(WM_LBUTTONUP); restore(); break;
+      case Ev::RollTray:
+        form_->popTrayRoll->Action()->trigger();
+        restore();
+        roll();
+        break;
+      case Ev::TrayLeftClick:
+        TrayMouse(WM_LBUTTONUP);
+        restore();
+        break;
       case Ev::TrayOtherMouse: {
         const UINT others[] = {WM_MOUSEMOVE, WM_RBUTTONDOWN, WM_LBUTTONDBLCLK};
         TrayMouse(others[otherMouse_++ % 3]);
         break;
       }
       case Ev::TrayRightClick: RightClickTray(); break;
-      case Ev::TrayRestore: form_->popRestore->Action()->trigger(); restore(); break;
-      case Ev::CloseTray: close(); form_->popExit->Action()->trigger(); break;
+      case Ev::TrayRestore:
+        form_->popRestore->Action()->trigger();
+        restore();
+        break;
+      case Ev::CloseTray:
+        close();
+        form_->popExit->Action()->trigger();
+        break;
 #endif
       default: Fail("event", "not reachable in this edition: " + Describe(e)); break;
     }
@@ -275,7 +402,8 @@ class Session {
         net += (face >= model_.difficulty) - (face == 1);
       }
       for (int i = model_.pool + 1; i <= 10; ++i)
-        if (engine::DieValue[i] != before[i]) Fail("faces", "die " + std::to_string(i) + " beyond the pool was redrawn");
+        if (engine::DieValue[i] != before[i])
+          Fail("faces", "die " + std::to_string(i) + " beyond the pool was redrawn");
       if (engine::Successes != net)
         Fail("successes", "engine has " + std::to_string(engine::Successes) + ", faces give " + std::to_string(net));
       model_.result = ResultFor(net);
@@ -369,13 +497,15 @@ class Session {
   void CheckWindow() {
     if (!form_) return;
     const Model& m = model_;
-    Expect(engine::NumDice == m.dice, "dice", "engine has " + std::to_string(engine::NumDice) + ", expected " + std::to_string(m.dice));
+    Expect(engine::NumDice == m.dice, "dice",
+           "engine has " + std::to_string(engine::NumDice) + ", expected " + std::to_string(m.dice));
     Expect(engine::Difficulty == m.difficulty, "difficulty",
            "engine has " + std::to_string(engine::Difficulty) + ", expected " + std::to_string(m.difficulty));
     ExpectText(form_->lblDice->Caption(), std::to_string(m.dice), "lblDice");
     ExpectText(form_->lblDiff->Caption(), std::to_string(m.difficulty), "lblDiff");
     for (int i = 1; i <= 10; ++i)
-      ExpectText(form_->Die(i)->Caption(), i <= m.pool ? std::to_string(m.faces[i]) : "X", "lblDie" + std::to_string(i));
+      ExpectText(form_->Die(i)->Caption(), i <= m.pool ? std::to_string(m.faces[i]) : "X",
+                 "lblDie" + std::to_string(i));
     ExpectText(form_->lblResult->Caption(), m.result, "lblResult");
 
     const std::string hintsHint = m.hints ? "Turn hints off" : "Turn hints on";
@@ -397,8 +527,8 @@ class Session {
     Expect(form_->Height() == (m.folded ? 73 : 317), "height", std::to_string(form_->Height()));
     const bool iconified = form_->Window()->windowState() & Qt::WindowMinimized;
     Expect(Application->Minimized() == m.minimized && iconified == m.minimized, "minimized",
-           std::string("Application->Minimized() ") + (Application->Minimized() ? "true" : "false") +
-               ", window " + (iconified ? "iconified" : "not iconified"));
+           std::string("Application->Minimized() ") + (Application->Minimized() ? "true" : "false") + ", window " +
+               (iconified ? "iconified" : "not iconified"));
     Expect(form_->Visible() && Application->TaskbarEntryShown(), "window", "not shown");
 #else
     const bool inTray = !form_->Visible() && !form_->Window()->isVisible() && !Application->TaskbarEntryShown() &&
@@ -407,12 +537,14 @@ class Session {
                         !Application->Minimized() && !form_->tskZAV->Active() &&
                         !(form_->Window()->windowState() & Qt::WindowMinimized);
     if (m.minimized)
-      Expect(inTray, "tray", "expected in the tray: form " + std::string(form_->Visible() ? "visible" : "hidden") +
-                                 ", icon " + (form_->tskZAV->Active() ? "active" : "inactive"));
+      Expect(inTray, "tray",
+             "expected in the tray: form " + std::string(form_->Visible() ? "visible" : "hidden") + ", icon " +
+                 (form_->tskZAV->Active() ? "active" : "inactive"));
     else
-      Expect(normal, "tray", "expected normal: form " + std::string(form_->Visible() ? "visible" : "hidden") +
-                                 ", icon " + (form_->tskZAV->Active() ? "active" : "inactive") +
-                                 ", minimized " + (Application->Minimized() ? "yes" : "no"));
+      Expect(normal, "tray",
+             "expected normal: form " + std::string(form_->Visible() ? "visible" : "hidden") + ", icon " +
+                 (form_->tskZAV->Active() ? "active" : "inactive") + ", minimized " +
+                 (Application->Minimized() ? "yes" : "no"));
     if (!shell_.calls.empty())
       Expect(shell_.calls.back().message == (m.minimized ? NIM_ADD : NIM_DELETE), "shell",
              "last notification-area call " + std::to_string(shell_.calls.back().message));
@@ -538,7 +670,8 @@ TEST(RandomEvents, TheWindowFollowsTheModelEventAfterEvent) {
       const std::vector<Event> shortest = Shrink(events, failure->check);
       const Outcome last = Replay(shortest);
       report << "a fresh window shows it after these " << shortest.size() << " events:\n";
-      for (std::size_t i = 0; i < shortest.size(); ++i) report << "  " << i + 1 << ". " << Describe(shortest[i]) << "\n";
+      for (std::size_t i = 0; i < shortest.size(); ++i)
+        report << "  " << i + 1 << ". " << Describe(shortest[i]) << "\n";
       if (last.failure) report << "then " << last.failure->check << ": " << last.failure->detail << "\n";
     }
     ADD_FAILURE() << report.str();

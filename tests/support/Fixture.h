@@ -13,8 +13,8 @@
 
 #include "engine/Engine.h"
 #include "platform/classlib/Application.h"
-#include "platform/helpengine/WinHelp.h"
 #include "platform/classlib/Menus.h"
+#include "platform/helpengine/WinHelp.h"
 #include "ui/Zav.h"
 
 class RecordingHelp : public THelpEngine {

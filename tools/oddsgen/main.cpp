@@ -47,8 +47,7 @@ void PrintTable(const char* title, std::string (*cell)(double), double (*value)(
   // "Difficulty" over the middle of the columns.
   std::printf("%*s%s\n", 4 + (kColumns * kCellWidth - kTitleWidth) / 2, "", kColumnsTitle);
   std::printf("Dice");
-  for (int diff = engine::kMinDifficulty; diff <= engine::kMaxDifficulty; ++diff)
-    std::printf("%*d", kCellWidth, diff);
+  for (int diff = engine::kMinDifficulty; diff <= engine::kMaxDifficulty; ++diff) std::printf("%*d", kCellWidth, diff);
   std::printf("\n");
   for (int pool = engine::kMinPool; pool <= engine::kMaxPool; ++pool) {
     std::printf("%4d", pool);
@@ -62,8 +61,7 @@ void PrintTable(const char* title, std::string (*cell)(double), double (*value)(
 
 int main(int argc, char** argv) {
   if (argc > 1) {
-    std::fprintf(stderr, "vondrel_oddsgen: takes no arguments, got '%s'\nusage: %s > file\n",
-                 argv[1], argv[0]);
+    std::fprintf(stderr, "vondrel_oddsgen: takes no arguments, got '%s'\nusage: %s > file\n", argv[1], argv[0]);
     return 2;
   }
   PrintTable("Chance of at least one success, in %", PercentCell, engine::ChanceOfSuccess);

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/classlib/Application.h"
 #include "platform/components/FormBuilder.h"
 #include "platform/components/FormReader.h"
-#include "platform/classlib/Application.h"
-#include "tray/TaskIcon.h"
 #include "tests/support/RecordingShell.h"
+#include "tray/TaskIcon.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -42,16 +42,18 @@ class TaskIconForm : public ::testing::Test {
 
   // Builds a form holding one tray icon with these property lines.
   std::string Build(const std::string& properties) {
-    const std::string text = "object frmTray: TTrayForm\n"
-                             "  object tskTray: TTaskIcon\n" +
-                             properties +
-                             "  end\n"
-                             "end\n";
+    const std::string text =
+        "object frmTray: TTrayForm\n"
+        "  object tskTray: TTaskIcon\n" +
+        properties +
+        "  end\n"
+        "end\n";
     FormObject root;
     ReadError error;
     if (!ParseFormDescription(text, "tray.form", root, error)) return "parse: " + error.Message();
     form = new TrayForm(&app);
-    const bool built = BuildForm(FormTarget{*form, "TTrayForm", "TForm", table, ":/tray-tests"}, root, "tray.form", error);
+    const bool built =
+        BuildForm(FormTarget{*form, "TTrayForm", "TForm", table, ":/tray-tests"}, root, "tray.form", error);
     tsk = dynamic_cast<TTaskIcon*>(form->FindComponent("tskTray"));
     return built ? std::string() : error.Message();
   }

@@ -199,7 +199,9 @@ TEST(QtShellAreaGone, IsToldOnceEachTimeAndTheIconStays) {
                    ++asked;
                    return area;
                  },
-                 [] { return false; }, {}, std::chrono::milliseconds(5)};
+                 [] { return false; },
+                 {},
+                 std::chrono::milliseconds(5)};
   Window window;
   ASSERT_EQ(shell.NotifyIcon(NIM_ADD, Record(window.handle, 4, NIF_MESSAGE, 0, "")), TRUE);
   const std::tuple<UINT, WPARAM, LPARAM> lost{WM_USER + 5, 4, NIN_ICONLOST};

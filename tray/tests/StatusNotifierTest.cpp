@@ -101,10 +101,11 @@ class MenuCalls : public ::testing::Test {
   int refreshes = 0;
   StatusNotifierItem item{{.activate = {},
                            .contextMenu = {},
-                           .menu = [this] {
-                             ++refreshes;
-                             return &menu;
-                           },
+                           .menu =
+                               [this] {
+                                 ++refreshes;
+                                 return &menu;
+                               },
                            .hostGone = {},
                            .lost = {}}};
   QDBusConnection host = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "test-host");
@@ -209,8 +210,7 @@ TEST_F(MenuCalls, EventGroupClicksEachItemOnce) {
 
   events.clear();
   for (int i = 0; i < 5000; ++i) events.append({1, "clicked", QDBusVariant(QVariant(0)), 0});
-  EXPECT_EQ(Call("EventGroup", {QVariant::fromValue(events)}).errorName(),
-            "org.freedesktop.DBus.Error.LimitsExceeded");
+  EXPECT_EQ(Call("EventGroup", {QVariant::fromValue(events)}).errorName(), "org.freedesktop.DBus.Error.LimitsExceeded");
   QTest::qWait(100);
   EXPECT_EQ(rolls, 1) << "a refused group clicks nothing";
 }
@@ -335,7 +335,8 @@ TEST(SmallBus, AnItemCutOffTheBusIsAnIconLost) {
   QCoreApplication::sendPostedEvents();
   EXPECT_TRUE(window.received.empty()) << "the item is with the host";
 
-  QDBusMessage call = QDBusMessage::createMethodCall(watcher.items[0], "/MenuBar", "com.canonical.dbusmenu", "GetLayout");
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(watcher.items[0], "/MenuBar", "com.canonical.dbusmenu", "GetLayout");
   call << 0 << -1 << QStringList();
   const QDBusMessage reply = host.call(call, QDBus::BlockWithGui, 5000);
   EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage) << "the bus does not pass on an answer that large";

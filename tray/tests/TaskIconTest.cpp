@@ -8,8 +8,8 @@
 
 #include "platform/classlib/Application.h"
 #include "platform/classlib/ExtCtrls.h"
-#include "tray/TaskIcon.h"
 #include "tests/support/RecordingShell.h"
+#include "tray/TaskIcon.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -276,18 +276,14 @@ TEST_F(TaskIcon, CallbacksArePostedAndRaiseEventsInOrder) {
     UINT msg = WM_USER;
   };
   std::vector<Case> cases = {
-      {5, WM_LBUTTONUP},
-      {6, WM_LBUTTONUP},  // another icon's
-      {5, WM_LBUTTONDBLCLK},
-      {5, WM_LBUTTONUP},  // the release after a double-click clicks too
-      {5, 0x0201},        // left press
-      {5, WM_MOUSEMOVE},
-      {5, WM_RBUTTONDOWN},
-      {5, 0x0206},  // right double-click
-      {5, 0x0207},  // middle press
-      {5, 0x0208},  // middle release
-      {4, WM_RBUTTONUP},
-      {5, WM_LBUTTONUP, WM_USER + 1},  // not the shell's message
+      {5, WM_LBUTTONUP},     {6, WM_LBUTTONUP},  // another icon's
+      {5, WM_LBUTTONDBLCLK}, {5, WM_LBUTTONUP},  // the release after a double-click clicks too
+      {5, 0x0201},                               // left press
+      {5, WM_MOUSEMOVE},     {5, WM_RBUTTONDOWN},
+      {5, 0x0206},                                            // right double-click
+      {5, 0x0207},                                            // middle press
+      {5, 0x0208},                                            // middle release
+      {4, WM_RBUTTONUP},     {5, WM_LBUTTONUP, WM_USER + 1},  // not the shell's message
       {5, WM_RBUTTONUP},
   };
   if (sizeof(WPARAM) > 4) cases.push_back({(WPARAM(1) << 32) | 5, WM_LBUTTONUP});

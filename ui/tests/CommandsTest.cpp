@@ -109,10 +109,14 @@ TEST_F(MainWindow, TheHintHandlerRunsOncePerChangeOfText) {
 TEST_F(MainWindow, ToolTipsShowTheShortPartUntilHintsAreTurnedOff) {
   ShowMain();
   const std::pair<TControl*, const char*> tips[] = {
-      {form->sbtnExit, "Exit"},           {form->sbtnRoll, "Roll"},
-      {form->sbtnHelp, "Help Contents"},  {form->sbtnAbout, "About"},
-      {form->btnRoll, "Roll the dice"},   {form->spnDice, "Change the # of Dice"},
-      {form->spnDiff, "Change the Difficulty"}, {form->lblResult, ""},
+      {form->sbtnExit, "Exit"},
+      {form->sbtnRoll, "Roll"},
+      {form->sbtnHelp, "Help Contents"},
+      {form->sbtnAbout, "About"},
+      {form->btnRoll, "Roll the dice"},
+      {form->spnDice, "Change the # of Dice"},
+      {form->spnDiff, "Change the Difficulty"},
+      {form->lblResult, ""},
       {form->pnlDice, ""},
   };
   for (const auto& [control, tip] : tips) EXPECT_EQ(control->Widget()->toolTip().toStdString(), tip) << control->Name();
@@ -204,7 +208,12 @@ TEST_F(MainWindow, F1AsksForTheContextOfTheFocusOrTheHighlightedItem) {
     int context;
   };
   const Case cases[] = {
-      {"Roll button focused", [&] { form->btnRoll->SetFocus(); return form->btnRoll->Widget(); }, 4},
+      {"Roll button focused",
+       [&] {
+         form->btnRoll->SetFocus();
+         return form->btnRoll->Widget();
+       },
+       4},
       {"File > Exit highlighted",
        [&] {
          Highlight(SubMenuOf(form->FileMenu), form->FileExitItem);
@@ -273,9 +282,12 @@ TEST_F(MainWindow, TheFocusComesBackToTheMainWindowWhenTheAboutBoxCloses) {
     QTimer::singleShot(0, [way] {
       ASSERT_NE(frmZAVCredits, nullptr);
       QWidget* ok = frmZAVCredits->OKButton->Widget();
-      if (std::string(way) == "OK") QTest::mouseClick(ok, Qt::LeftButton);
-      else if (std::string(way) == "Enter on OK") QTest::keyClick(ok, Qt::Key_Return);
-      else frmZAVCredits->Window()->close();
+      if (std::string(way) == "OK")
+        QTest::mouseClick(ok, Qt::LeftButton);
+      else if (std::string(way) == "Enter on OK")
+        QTest::keyClick(ok, Qt::Key_Return);
+      else
+        frmZAVCredits->Window()->close();
     });
     form->HelpAbout(nullptr);
     QApplication::processEvents();

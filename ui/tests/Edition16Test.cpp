@@ -29,12 +29,8 @@ TEST_F(MainWindow, HideAndShowFoldAndUnfoldFromEitherItem) {
     TMenuItem* TfrmZAV::*item;
     bool folded;
   };
-  const Step steps[] = {{&TfrmZAV::mnuHide, true},
-                        {&TfrmZAV::mnuHide, false},
-                        {&TfrmZAV::popHide, true},
-                        {&TfrmZAV::mnuHide, false},
-                        {&TfrmZAV::mnuHide, true},
-                        {&TfrmZAV::popHide, false}};
+  const Step steps[] = {{&TfrmZAV::mnuHide, true},  {&TfrmZAV::mnuHide, false}, {&TfrmZAV::popHide, true},
+                        {&TfrmZAV::mnuHide, false}, {&TfrmZAV::mnuHide, true},  {&TfrmZAV::popHide, false}};
   for (const Step& step : steps) {
     SCOPED_TRACE((form->*step.item)->Name());
     (form->*step.item)->Action()->trigger();

@@ -3,8 +3,8 @@
 #include <QSystemTrayIcon>
 #include <algorithm>
 
-#include "tests/support/Fixture.h"
 #include "platform/shell/Shell.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/RecordingShell.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <QFontMetrics>
 #include <QLabel>
 
-#include "tests/support/Fixture.h"
 #include "platform/classlib/Graphics.h"
+#include "tests/support/Fixture.h"
 #include "ui/Zavcr.h"
 
 namespace {
@@ -53,7 +53,8 @@ TEST_F(Layout, EveryTextFitsItsControl) {
   ExpectTextsFit(about->Window());
   // The OK button's glyph and caption side by side.
   const QFontMetrics fm(about->OKButton->Widget()->font());
-  EXPECT_LT(about->OKButton->Glyph().deviceIndependentSize().width() + fm.horizontalAdvance("OK"), about->OKButton->Widget()->width());
+  EXPECT_LT(about->OKButton->Glyph().deviceIndependentSize().width() + fm.horizontalAdvance("OK"),
+            about->OKButton->Widget()->width());
   delete about;
 }
 

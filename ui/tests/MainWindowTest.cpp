@@ -11,8 +11,8 @@
 
 #include <QImageReader>
 
-#include "tests/support/Fixture.h"
 #include "engine/Clock.h"
+#include "tests/support/Fixture.h"
 
 namespace {
 constexpr int kClientHeight = edition::k32 ? 271 : 277;
@@ -25,21 +25,18 @@ struct Placement {
 };
 
 const Placement kPlacements[] = {
-    {"lblResult", "frmZAV", 16, 104, 193, 33},
-    {"lblDie1", "frmZAV", 16, 40, 33, 25},   {"lblDie2", "frmZAV", 56, 40, 33, 25},
-    {"lblDie3", "frmZAV", 96, 40, 33, 25},   {"lblDie4", "frmZAV", 136, 40, 33, 25},
-    {"lblDie5", "frmZAV", 176, 40, 33, 25},  {"lblDie6", "frmZAV", 16, 72, 33, 25},
-    {"lblDie7", "frmZAV", 56, 72, 33, 25},   {"lblDie8", "frmZAV", 96, 72, 33, 25},
-    {"lblDie9", "frmZAV", 136, 72, 33, 25},  {"lblDie10", "frmZAV", 176, 72, 33, 25},
-    {"StatusLine", "frmZAV", 0, kStatusTop, 225, 23},
-    {"SpeedBar", "frmZAV", 0, 0, 225, 33},
-    {"sbtnExit", "SpeedBar", 8, 4, 25, 25},  {"sbtnRoll", "SpeedBar", 72, 4, 25, 25},
-    {"sbtnHelp", "SpeedBar", 164, 4, 25, 25}, {"sbtnAbout", "SpeedBar", 196, 4, 25, 25},
-    {"btnRoll", "frmZAV", 72, 144, 73, 33},
-    {"pnlDice", "frmZAV", 16, 186, 89, 57},  {"lblDice", "pnlDice", 48, 16, 33, 25},
-    {"spnDice", "pnlDice", 8, 16, 33, 25},
-    {"pnlDiff", "frmZAV", 120, 186, 89, 57}, {"lblDiff", "pnlDiff", 48, 16, 33, 25},
-    {"spnDiff", "pnlDiff", 8, 16, 33, 25},
+    {"lblResult", "frmZAV", 16, 104, 193, 33}, {"lblDie1", "frmZAV", 16, 40, 33, 25},
+    {"lblDie2", "frmZAV", 56, 40, 33, 25},     {"lblDie3", "frmZAV", 96, 40, 33, 25},
+    {"lblDie4", "frmZAV", 136, 40, 33, 25},    {"lblDie5", "frmZAV", 176, 40, 33, 25},
+    {"lblDie6", "frmZAV", 16, 72, 33, 25},     {"lblDie7", "frmZAV", 56, 72, 33, 25},
+    {"lblDie8", "frmZAV", 96, 72, 33, 25},     {"lblDie9", "frmZAV", 136, 72, 33, 25},
+    {"lblDie10", "frmZAV", 176, 72, 33, 25},   {"StatusLine", "frmZAV", 0, kStatusTop, 225, 23},
+    {"SpeedBar", "frmZAV", 0, 0, 225, 33},     {"sbtnExit", "SpeedBar", 8, 4, 25, 25},
+    {"sbtnRoll", "SpeedBar", 72, 4, 25, 25},   {"sbtnHelp", "SpeedBar", 164, 4, 25, 25},
+    {"sbtnAbout", "SpeedBar", 196, 4, 25, 25}, {"btnRoll", "frmZAV", 72, 144, 73, 33},
+    {"pnlDice", "frmZAV", 16, 186, 89, 57},    {"lblDice", "pnlDice", 48, 16, 33, 25},
+    {"spnDice", "pnlDice", 8, 16, 33, 25},     {"pnlDiff", "frmZAV", 120, 186, 89, 57},
+    {"lblDiff", "pnlDiff", 48, 16, 33, 25},    {"spnDiff", "pnlDiff", 8, 16, 33, 25},
 };
 
 TControl* Control(const char* name) { return dynamic_cast<TControl*>(frmZAV->FindComponent(name)); }
@@ -115,11 +112,9 @@ TEST(Pictures, HaveTheirDesignedSizeDepthAndTransparentColour) {
 // colours and transparent corner, and finer than the picture's pixels
 // doubled (somewhere a 2x2 block is not of one colour).
 TEST(Pictures, EachHasAFinerDrawingAtTwiceTheSize) {
-  const char* const paths[] = {":/forms/pictures/exit.xpm", ":/forms/pictures/help.xpm",
-                               ":/forms/pictures/about.xpm", ":/forms/pictures/roll.xpm",
-                               ":/forms/pictures/up.xpm",   ":/forms/pictures/down.xpm",
-                               ":/forms/pictures/icon.xpm", ":/forms/pictures/emblem.xpm",
-                               ":/classlib/ok.xpm"};
+  const char* const paths[] = {":/forms/pictures/exit.xpm", ":/forms/pictures/help.xpm",   ":/forms/pictures/about.xpm",
+                               ":/forms/pictures/roll.xpm", ":/forms/pictures/up.xpm",     ":/forms/pictures/down.xpm",
+                               ":/forms/pictures/icon.xpm", ":/forms/pictures/emblem.xpm", ":/classlib/ok.xpm"};
   for (const char* path : paths) {
     SCOPED_TRACE(path);
     QImageReader designedReader(path, "xpm"), fineReader(DoubleSizeName(path), "xpm");
@@ -326,9 +321,11 @@ const CloseWay kCloseWays[] = {
     {"SIGINT", [](TfrmZAV*) { std::raise(SIGINT); }},
     {"SIGHUP", [](TfrmZAV*) { std::raise(SIGHUP); }},
 #if VONDREL_EDITION == 32
-    {"the tray menu's Exit", [](TfrmZAV* f) {
+    {"the tray menu's Exit",
+     [](TfrmZAV* f) {
        f->Window()->showMinimized();
-       WhenReady(f->Window(), [] { return Application->Minimized(); }, [f] { f->popExit->Action()->trigger(); });
+       WhenReady(
+           f->Window(), [] { return Application->Minimized(); }, [f] { f->popExit->Action()->trigger(); });
      }},
 #endif
 };

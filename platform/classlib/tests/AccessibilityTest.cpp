@@ -104,7 +104,9 @@ TEST_F(ScreenReader, AFormIsAFrameOrADialogNamedByItsCaption) {
   const struct {
     const char* borderStyle;
     QAccessible::Role role;
-  } cases[] = {{"bsSingle", QAccessible::Window}, {"bsSizeable", QAccessible::Window}, {"bsDialog", QAccessible::Dialog}};
+  } cases[] = {{"bsSingle", QAccessible::Window},
+               {"bsSizeable", QAccessible::Window},
+               {"bsDialog", QAccessible::Dialog}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.borderStyle);
     auto form = Load(c.borderStyle);
@@ -162,9 +164,9 @@ TEST_F(ScreenReader, WhatTheWindowCutsOffOrCoversIsNotShowing) {
     int clientHeight;
     const char* name;
     bool hidden;
-  } cases[] = {{120, "Low", false},   {120, "Left", true},   {120, "Right", false}, {120, "First", false},
-               {60, "Low", true},     {60, "Second", false}, {60, "Right", false},  {30, "First", true},
-               {30, "Right", false},  {120, "Low", false}};
+  } cases[] = {{120, "Low", false},  {120, "Left", true},   {120, "Right", false}, {120, "First", false},
+               {60, "Low", true},    {60, "Second", false}, {60, "Right", false},  {30, "First", true},
+               {30, "Right", false}, {120, "Low", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " at a client height of " + std::to_string(c.clientHeight));
     form->SetClientHeight(c.clientHeight);

@@ -153,9 +153,11 @@ TEST_F(DesktopColours, TextOnADarkThemeIsLegibleAndFixedPairsStay) {
   // Black writing on the dark face turns light.
   EXPECT_GE(Legibility(form->lblOnFace), 4.5);
   EXPECT_GE(ContrastRatio(TextColorOn(form->pnlFace->Font().Color, form->pnlFace->Color()),
-                          ToQColor(form->pnlFace->Color())), 4.5);
+                          ToQColor(form->pnlFace->Color())),
+            4.5);
   EXPECT_GE(ContrastRatio(form->btnGo->Widget()->palette().color(QPalette::ButtonText),
-                          form->btnGo->Widget()->palette().color(QPalette::Button)), 4.5);
+                          form->btnGo->Widget()->palette().color(QPalette::Button)),
+            4.5);
   // Two fixed colours are the design, whatever the desktop.
   EXPECT_EQ(TextOf(form->lblResult), QColor(128, 0, 0));
 }

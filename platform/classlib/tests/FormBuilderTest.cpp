@@ -131,6 +131,5 @@ TEST_F(FormBuilder, AMissingDescriptionSaysSo) {
   form = std::make_unique<TTestForm>(nullptr, dir.filePath("none.form").toStdString());
   ReadError error;
   EXPECT_FALSE(form->Load(error));
-  EXPECT_NE(error.Message().find("none.form: cannot read the form description"), std::string::npos)
-      << error.Message();
+  EXPECT_NE(error.Message().find("none.form: cannot read the form description"), std::string::npos) << error.Message();
 }

@@ -9,12 +9,11 @@ TEST(MulDiv, RoundsToTheNearestWholeNumberOnEitherSide) {
     int n, m, d, expected;
   };
   const Case cases[] = {
-      {225, 96, 96, 225},   // the designed resolution leaves a place alone
-      {225, 19, 13, 329},   // 328.85
-      {-11, 144, 96, -17},  // a font height: -16.5 rounds away from zero
-      {11, 144, 96, 17},
-      {33, 3, 2, 50},       // 49.5
-      {7, 1, -2, -4},       // a negative divisor: -3.5
+      {225, 96, 96, 225},                   // the designed resolution leaves a place alone
+      {225, 19, 13, 329},                   // 328.85
+      {-11, 144, 96, -17},                  // a font height: -16.5 rounds away from zero
+      {11, 144, 96, 17},   {33, 3, 2, 50},  // 49.5
+      {7, 1, -2, -4},                       // a negative divisor: -3.5
       {0, 19, 13, 0},
   };
   for (const Case& c : cases) {

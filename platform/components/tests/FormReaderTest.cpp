@@ -81,7 +81,8 @@ TEST(FormReader, GoodFileGivesTheTree) {
 TEST(FormReader, CompactLayoutAndCrLfAreAccepted) {
   FormObject root;
   ReadError error;
-  ASSERT_TRUE(ParseFormDescription("object a:T\r\nX=1 Y='b'\r\nobject c:U end end", "f", root, error)) << error.Message();
+  ASSERT_TRUE(ParseFormDescription("object a:T\r\nX=1 Y='b'\r\nobject c:U end end", "f", root, error))
+      << error.Message();
   ASSERT_EQ(root.properties.size(), 2u);
   EXPECT_EQ(root.properties[1].value.text, "b");
   EXPECT_EQ(root.properties[1].line, 2);

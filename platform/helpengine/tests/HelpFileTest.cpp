@@ -159,8 +159,7 @@ const BrokenCase kBroken[] = {
     {"OddIndent", Header() + Topic("a", "", "  two spaces\n"),
      "ZAV32.HLP:8: indent preformatted lines by four spaces, other lines not at all"},
     {"Tab", Header() + Topic("a", "", "a\tb\n"), "ZAV32.HLP:8: tab character; use spaces"},
-    {"NulByte", Header() + Topic("a") + std::string("x\0", 2),
-     "ZAV32.HLP:10: control character 0"},
+    {"NulByte", Header() + Topic("a") + std::string("x\0", 2), "ZAV32.HLP:10: control character 0"},
     {"BadUtf8", Header() + Topic("a", "", "caf\xC3\n"), "ZAV32.HLP:8: text is not valid UTF-8"},
     {"OverlongUtf8", Header() + Topic("a", "", "\xC0\xAF\n"), "ZAV32.HLP:8: text is not valid UTF-8"},
     {"LongLine", Header() + Topic("a", "", (std::string(2001, 'x') + "\n").c_str()),
@@ -195,7 +194,8 @@ TEST(HelpFile, LinksMayNotShowMoreThanAParagraphOrATopicHolds) {
     std::string error;  // empty: accepted
   } cases[] = {
       {perParagraph, perParagraph, ""},
-      {perParagraph + 1, perParagraph + 1, "ZAV32.HLP:8: paragraph shows more than 16 KiB of text, its links' titles counted"},
+      {perParagraph + 1, perParagraph + 1,
+       "ZAV32.HLP:8: paragraph shows more than 16 KiB of text, its links' titles counted"},
   };
   // The topic's text, "A title" and the links, up to its limit and one over.
   const std::size_t fit = (kHelpMaxTopicTextBytes - 7) / 1990;

@@ -17,7 +17,8 @@ namespace {
 const char kFile[] =
     "VONDREL HELP 1\ntitle T\ncontents a\nhelponhelp a\n"
     "topic a\ntitle Alpha\nkeywords roll; Roll button; spin  arrows; x\ntext\nA.\nend\n"
-    "topic b\ntitle Beta\nkeywords \xC3\x89t\xC3\xA9; \xC3\xBC" "ber alles; x; arrows\ntext\nB.\nend\n"
+    "topic b\ntitle Beta\nkeywords \xC3\x89t\xC3\xA9; \xC3\xBC"
+    "ber alles; x; arrows\ntext\nB.\nend\n"
     "topic c\ntitle Gamma\nkeywords X; probability; roll-up\ntext\nC.\nend\n";
 
 using Rows = std::vector<std::pair<QString, std::uint32_t>>;  // text, topic
@@ -55,9 +56,21 @@ TEST(HelpIndex, TypingAndDeletingKeepsWhatAPlainFilterKeeps) {
   EXPECT_TRUE(std::count(all.begin(), all.end(), std::make_pair(QString("x \u2013 Gamma"), 2u)));
 
   HelpIndexRows rows(file);
-  const QStringList typing = {"r", "ro", "rol", "roll", "roll ", "roll b", "roll", "ro", "r", "", "a", "ar",
-                              "arrows", "arrowsx", "x", " x ", "X", "b", "bu", "\u00E9", "\u00C9T", "\u00E9t\u00E9",
-                              "\u00DC", "al", "up", "roll-", "", "probability", "p", "q"};
+  const QStringList typing = {"r",       "ro",
+                              "rol",     "roll",
+                              "roll ",   "roll b",
+                              "roll",    "ro",
+                              "r",       "",
+                              "a",       "ar",
+                              "arrows",  "arrowsx",
+                              "x",       " x ",
+                              "X",       "b",
+                              "bu",      "\u00E9",
+                              "\u00C9T", "\u00E9t\u00E9",
+                              "\u00DC",  "al",
+                              "up",      "roll-",
+                              "",        "probability",
+                              "p",       "q"};
   for (const QString& typed : typing) {
     rows.Filter(typed);
     EXPECT_EQ(Shown(rows), Plain(all, file, unfiltered, typed)) << "after typing '" << typed.toStdString() << "'";

@@ -6,9 +6,9 @@
 
 #include <QApplication>
 
+#include <QAbstractItemModel>
 #include <QFile>
 #include <QLineEdit>
-#include <QAbstractItemModel>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
@@ -270,9 +270,8 @@ TEST_F(HelpViewer, OutsideLinksAreIgnored) {
   ASSERT_TRUE(Send(HELP_CONTENTS));
   auto* view = Find<QTextBrowser>("helpTopic");
   const QString before = view->toHtml();
-  for (const char* address : {"http://example.com/", "file:///etc/passwd", "topic:no-such-topic",
-                              "topic://rolling", "topic:rolling?x=1", "topic:rolling#x", "rolling",
-                              "mailto:someone@example.com"}) {
+  for (const char* address : {"http://example.com/", "file:///etc/passwd", "topic:no-such-topic", "topic://rolling",
+                              "topic:rolling?x=1", "topic:rolling#x", "rolling", "mailto:someone@example.com"}) {
     emit view->anchorClicked(QUrl(address));
     EXPECT_EQ(engine.CurrentTopicId(), "contents") << address;
     EXPECT_EQ(view->toHtml(), before) << address;
@@ -310,11 +309,9 @@ TEST_F(HelpViewer, MissingFileIsNamedInTheViewer) {
 
 TEST_F(HelpViewer, MalformedFileShowsTheLineAndAChangedFileIsReadAgain) {
   const QByteArray header = "VONDREL HELP 1\ntitle Fixed Help\ncontents a\nhelponhelp a\n\n";
-  const std::string path =
-      WriteTempFile("BAD.HLP", header + "topic a\ntitle A\ntext\nSee [[rolls|the rolls]].\nend\n");
+  const std::string path = WriteTempFile("BAD.HLP", header + "topic a\ntitle A\ntext\nSee [[rolls|the rolls]].\nend\n");
   EXPECT_FALSE(Send(HELP_CONTENTS, 0, path));
-  EXPECT_EQ(engine.Message(),
-            "The help file " + path + " has an error: BAD.HLP:9: link to unknown topic 'rolls'");
+  EXPECT_EQ(engine.Message(), "The help file " + path + " has an error: BAD.HLP:9: link to unknown topic 'rolls'");
 
   WriteTempFile("BAD.HLP", header + "topic a\ntitle A\ntext\nNow fine.\nend\n");
   EXPECT_TRUE(Send(HELP_CONTENTS, 0, path));
@@ -343,10 +340,14 @@ TEST_F(HelpViewer, HelpTextCannotInjectMarkup) {
 // and reads the same.
 TEST_F(HelpViewer, LongWordsGetPlacesToBreakAndReadTheSame) {
   QString word;
-  while (word.size() < 400) word += QString::fromUtf8("ab\xF0\x9F\x8E\xB2" "e\xCC\x81" "c");  // seven code units
-  const std::string path = WriteTempFile(
-      "WORDS.HLP", "VONDREL HELP 1\ntitle W\ncontents a\nhelponhelp a\ntopic a\ntitle " + word.toUtf8() +
-                       "\ntext\nA " + word.toUtf8() + " word.\nend\n");
+  while (word.size() < 400)
+    word += QString::fromUtf8(
+        "ab\xF0\x9F\x8E\xB2"
+        "e\xCC\x81"
+        "c");  // seven code units
+  const std::string path =
+      WriteTempFile("WORDS.HLP", "VONDREL HELP 1\ntitle W\ncontents a\nhelponhelp a\ntopic a\ntitle " + word.toUtf8() +
+                                     "\ntext\nA " + word.toUtf8() + " word.\nend\n");
   ASSERT_TRUE(Send(HELP_CONTENTS, 0, path));
   const QString shown = Find<QTextBrowser>("helpTopic")->toPlainText();
   EXPECT_GT(shown.count(QChar(0x200B)), 10);
