@@ -45,8 +45,13 @@ class FormWindow : public QWidget {
     if (event->type() == QEvent::ApplicationPaletteChange) form_->SystemColorsChanged();
     return handled;
   }
+  void moveEvent(QMoveEvent* event) override {
+    QWidget::moveEvent(event);
+    form_->NoteMovedByOthers();
+  }
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
+    form_->NoteRestoredByOthers();
     // Checked once the window manager's news of a maximize has arrived too.
     if (form_->borderStyle_ == TFormBorderStyle::bsSingle)
       QMetaObject::invokeMethod(
@@ -230,6 +235,10 @@ void TForm::UpdateWindowSize(bool resize) {
 // size: a size the user dragged its edges to is put back.
 void TForm::SizeChangedByOthers() {
   if (loading_ || Window()->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) return;
+  if (restoring_) {
+    PlaceRestored();
+    return;
+  }
   const QSize designed = Window()->minimumSize();
   if (Window()->size() == designed) return;
   // The strip stays where the maximized window was, whatever place the
@@ -381,21 +390,53 @@ void TForm::WindowStateChanged(Qt::WindowStates old) {
 }
 
 // The strip maximized from its title bar fills the screen, folded; restored
-// from there, the window goes back to where the designed window sat.
+// from there, the window goes back to where the designed window sat. The
+// window manager puts it back where the strip was, before or after our move
+// (PlaceRestored), so the place is kept until both have happened, or until
+// the user moves the window.
 void TForm::StripMaximizedByOthers(Qt::WindowStates old) {
   const bool maximized = Window()->windowState() & Qt::WindowMaximized;
   if (maximized) {
+    if (!strip_.isNull()) stripPlace_ = strip_.topLeft();
     strip_ = QRect();
+    if (restoring_) normalPlace_ = QRect();
+    restoring_ = false;
   } else if ((old & Qt::WindowMaximized) && strip_.isNull() && normalPlace_.isValid()) {
-    const QPoint place = normalPlace_.topLeft();
-    normalPlace_ = QRect();
+    restoring_ = true;
+    restoredByOthers_ = false;
+    maximizedSize_ = Window()->size();
     QMetaObject::invokeMethod(
-        Window(),
-        [this, place] {
-          if (!(Window()->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
-            Window()->setGeometry(QRect(place, Window()->minimumSize()));
-        },
-        Qt::QueuedConnection);
+        Window(), [this] { PlaceRestored(); }, Qt::QueuedConnection);
+  }
+}
+
+// The window manager's restore gives a size that is neither the maximized
+// one nor the designed one.
+void TForm::NoteRestoredByOthers() {
+  const QSize size = Window()->size();
+  if (restoring_ && !Window()->isMaximized() && size != maximizedSize_ && size != Window()->minimumSize())
+    restoredByOthers_ = true;
+}
+
+// The designed window seen somewhere other than where it is going and where
+// the strip was: the user has moved it, and it stays there.
+void TForm::NoteMovedByOthers() {
+  const QRect geometry = Window()->geometry();
+  if (restoring_ && !Window()->isMaximized() && geometry.size() == Window()->minimumSize() &&
+      geometry.topLeft() != normalPlace_.topLeft() && geometry.topLeft() != stripPlace_) {
+    restoring_ = false;
+    normalPlace_ = QRect();
+  }
+}
+
+void TForm::PlaceRestored() {
+  if (!restoring_ || Window()->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) return;
+  const QRect place(normalPlace_.topLeft(), Window()->minimumSize());
+  if (Window()->geometry() != place) {
+    Window()->setGeometry(place);
+  } else if (restoredByOthers_) {
+    restoring_ = false;
+    normalPlace_ = QRect();
   }
 }
 

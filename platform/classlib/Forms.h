@@ -124,6 +124,9 @@ class TForm : public TWinControl {
   void PlaceOnScreen();
   void WindowStateChanged(Qt::WindowStates old);
   void StripMaximizedByOthers(Qt::WindowStates old);
+  void NoteRestoredByOthers();
+  void NoteMovedByOthers();
+  void PlaceRestored();
   void ScaleToScreen();
 
   std::string caption_;
@@ -133,6 +136,12 @@ class TForm : public TWinControl {
   // the shorter window keeps; and where the designed window sat before it
   // was maximized, to go back to.
   QRect strip_, normalPlace_;
+  // Restored from the strip maximized: going back to normalPlace_, and
+  // whether the window manager's own restore has been seen yet; the strip's
+  // place, where the window manager restores to.
+  bool restoring_ = false, restoredByOthers_ = false;
+  QSize maximizedSize_;
+  QPoint stripPlace_;
   int pixelsPerInch_ = 96, textHeight_ = 13;
   int scaleM_ = 1, scaleD_ = 1;
   TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;

@@ -1021,6 +1021,16 @@ def test_fold_a_maximized_window(ctx):
         app.wait_settled(app.wid)
         assert back() and not maximized(app), f"restored to {app.geometry()}, not to {designed} ({name})"
     app.shot("restored")
+    # Moved by the user after that, the window folds where it now is.
+    moved = (designed[0] - 100, designed[1] - 50)
+    app.d.xdotool("windowmove", "--sync", app.wid, *moved)
+    wait_until(lambda: all(near(a, b) for a, b in zip(app.geometry(), moved)), what=f"the window moved to {moved}")
+    app.wait_settled(app.wid)
+    app.key("alt+c", "h")
+    folded = lambda: all(near(a, b) for a, b in zip(app.geometry(), (*moved, designed[2], app.mb + speed_bar_height(app))))
+    wait_until(folded, what=f"the moved window to fold where it is, {moved}")
+    app.wait_settled(app.wid)
+    assert folded(), f"the moved window folded at {app.geometry()}, not at {moved}"
     close_by_file_exit(app)
     assert app.wait_exit() == 0
 
