@@ -43,7 +43,11 @@ void TTaskIcon::Fill(NOTIFYICONDATAA& data) {
 
 bool TTaskIcon::Add() {
   Fill(data_);
-  return Shell_NotifyIconA(NIM_ADD, &data_) != FALSE;
+  lostWhenAdded_ = false;
+  adding_ = true;
+  const bool added = Shell_NotifyIconA(NIM_ADD, &data_) != FALSE;
+  adding_ = false;
+  return added;
 }
 
 void TTaskIcon::Modify() {
@@ -99,6 +103,7 @@ void TTaskIcon::WndProc(TMessage& message) {
       if (OnDblClick) OnDblClick(this);
       break;
     case NIN_ICONLOST:
+      lostWhenAdded_ = lostWhenAdded_ || adding_;
       if (OnIconLost) OnIconLost(this);
       break;
     case WM_RBUTTONUP:

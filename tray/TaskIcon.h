@@ -45,6 +45,8 @@ class TTaskIcon : public TWinControl {
   // True while the icon is known to be in the notification area: it turns
   // true only when the shell takes the icon, false only when it lets it go.
   bool Active() const { return active_; }
+  // The shell took the icon but said, as it did, that it has no place to show it yet.
+  bool LostWhenAdded() const { return lostWhenAdded_; }
   void SetActive(bool active);
 
   // The component's own icon object. Loading an image into it directly is
@@ -67,6 +69,8 @@ class TTaskIcon : public TWinControl {
 
   NOTIFYICONDATAA data_{};  // as sent with the last NIM_ADD
   bool active_ = false;
+  bool adding_ = false;
+  bool lostWhenAdded_ = false;
   std::unique_ptr<TIcon> icon_;
   String64 toolTip_;
   std::int32_t taskIconID_ = 0;

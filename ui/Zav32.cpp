@@ -21,8 +21,9 @@ void TfrmZAV::AppOnMinimize(TObject*) {
   // Without a notification area the icon is refused: the window stays
   // iconified on the task bar, to be restored from there. (Taken away and
   // iconified again at once, a window manager may map it back instead.)
+  // So too while the desktop has not said yet where icons go.
   tskZAV->SetActive(true);
-  if (!tskZAV->Active()) return;
+  if (!tskZAV->Active() || tskZAV->LostWhenAdded()) return;
   Hide();
   ShowWindow(Application->Handle(), SW_HIDE);
 }

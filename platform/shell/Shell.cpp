@@ -269,9 +269,13 @@ BOOL TQtShell::NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) {
       Entry& entry = entries_[key];
       entry.waiting = true;
       Apply(entry, data);
-      // Not known yet: as an icon whose notification area went away, until one is.
+      // Not known yet: as an icon whose notification area went away, until
+      // one is. Told before this call returns, so the program keeps its
+      // window in the task bar: taken away and iconified again at once, a
+      // window manager may map it back, the program restored.
       if (area == Area::Waiting) {
-        Post(key, NIN_ICONLOST);
+        if (entry.notify)
+          SendMessage(key.first, entry.callbackMessage, key.second, static_cast<LPARAM>(NIN_ICONLOST));
         return TRUE;
       }
       if (!Show(key, entry)) {

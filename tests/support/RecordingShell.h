@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/shell/Messages.h"
 #include "platform/shell/Shell.h"
 
 class RecordingShell : public TShell {
@@ -25,6 +26,9 @@ class RecordingShell : public TShell {
       --refusals[message];
       return FALSE;
     }
+    // A desktop that has not said yet where icons go.
+    if (message == NIM_ADD && loseWhenAdded)
+      SendMessage(data.hWnd, data.uCallbackMessage, data.uID, static_cast<LPARAM>(NIN_ICONLOST));
     return TRUE;
   }
 
@@ -39,6 +43,7 @@ class RecordingShell : public TShell {
 
   std::vector<Call> calls;
   int refusals[3] = {};
+  bool loseWhenAdded = false;
 };
 
 inline bool SameRecord(const NOTIFYICONDATAA& a, const NOTIFYICONDATAA& b) {

@@ -241,7 +241,7 @@ TEST(QtShellWaiting, TheIconIsLostUntilTheDesktopSays) {
   Window window;
   ASSERT_EQ(shell.NotifyIcon(NIM_ADD, Record(window.handle, 6, NIF_MESSAGE | NIF_TIP, 0, "Tip")), TRUE);
   ASSERT_EQ(shell.NotifyIcon(NIM_ADD, Record(window.handle, 7, NIF_MESSAGE, 0, "")), TRUE);
-  QCoreApplication::sendPostedEvents();
+  // Told before the call returns, not afterwards.
   EXPECT_THAT(window.received, ElementsAre(std::tuple<UINT, WPARAM, LPARAM>{WM_USER + 5, 6, NIN_ICONLOST},
                                            std::tuple<UINT, WPARAM, LPARAM>{WM_USER + 5, 7, NIN_ICONLOST}));
   EXPECT_EQ(shell.Find(window.handle, 6), nullptr);

@@ -164,6 +164,30 @@ TEST_F(TrayWindow, WithoutANotificationAreaTheWindowStaysOnTheTaskBar) {
   EXPECT_EQ(Sent(NIM_DELETE), 0);
 }
 
+TEST_F(TrayWindow, AnIconTakenWithNoPlaceYetLeavesTheWindowOnTheTaskBar) {
+  shell.loseWhenAdded = true;
+  int hides = 0;
+  struct HideCounter : QObject {
+    int* hides;
+    explicit HideCounter(int* h) : hides(h) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      *hides += e->type() == QEvent::Hide && !e->spontaneous();
+      return false;
+    }
+  } counter(&hides);
+  form->Window()->installEventFilter(&counter);
+  MinimizeBox();
+  form->Window()->removeEventFilter(&counter);
+  EXPECT_EQ(hides, 0) << "never taken away and iconified again at once";
+  EXPECT_TRUE(form->tskZAV->Active()) << "the shell shows it once it can";
+  EXPECT_TRUE(Application->TaskbarEntryShown());
+  EXPECT_TRUE(form->Window()->isVisible() && (form->Window()->windowState() & Qt::WindowMinimized));
+  form->Window()->showNormal();
+  QApplication::processEvents();
+  EXPECT_TRUE(Normal());
+  EXPECT_EQ(Sent(NIM_DELETE), 1) << "restored from the task bar, the icon goes";
+}
+
 TEST_F(TrayWindow, AnIconTheShellWillNotRemoveStaysActiveAndIsNotAddedAgain) {
   MinimizeBox();
   shell.Refuse(NIM_DELETE);
