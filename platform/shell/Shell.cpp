@@ -274,8 +274,7 @@ BOOL TQtShell::NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) {
       // window in the task bar: taken away and iconified again at once, a
       // window manager may map it back, the program restored.
       if (area == Area::Waiting) {
-        if (entry.notify)
-          SendMessage(key.first, entry.callbackMessage, key.second, static_cast<LPARAM>(NIN_ICONLOST));
+        if (entry.notify) SendMessage(key.first, entry.callbackMessage, key.second, static_cast<LPARAM>(NIN_ICONLOST));
         return TRUE;
       }
       if (!Show(key, entry)) {
