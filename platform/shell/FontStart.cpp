@@ -2,7 +2,6 @@
 
 #include <fontconfig/fontconfig.h>
 #include <locale.h>
-#include <malloc.h>
 
 #include <mutex>
 #include <system_error>
@@ -38,9 +37,6 @@ void StartFontConfiguration() {
   static bool started = false;
   if (started) return;
   started = true;
-  // One heap for every thread: a heap of its own for a thread that runs
-  // once, at start-up, would stay resident and mostly empty.
-  mallopt(M_ARENA_MAX, 1);
   try {
     g_reader = std::thread(Read);
   } catch (const std::system_error&) {
