@@ -1752,13 +1752,23 @@ def minimize_held_by_nothing(app, what, wait, bound):
     assert dice == ["X"] * 10 and took < bound, f"held {took:.1f}s {what}"
 
 
-def restored_by_the_host_that_turned_up(ctx, app, shot):
+def held_by_nothing_then_docked(ctx, mode, what, wait, bound, shot):
+    """A minimize beside a watcher in `mode` holds nothing; once it has gone and a host
+    turns up, the item docks there and restores the window, and File > Exit ends with 0."""
+    app = ctx.start(tray=False)
+    start_silent_watcher(ctx.desk, mode)
+    try:
+        minimize_held_by_nothing(app, what, wait=wait, bound=bound)
+    finally:
+        stop_silent_watcher(ctx.desk)
     ctx.desk.start_tray()
     items = wait_until(lambda: app.d.sni_items(), what="the item with the host that turned up")
     sni_call(items[0], "org.kde.StatusNotifierItem", "Activate", "(ii)", (0, 0))
     wait_until(lambda: app.d.is_viewable(app.wid) and not app.d.sni_items(), what="the item to restore the window")
     app.wait_settled(app.wid)
     app.shot(shot)
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
 
 
 @scenario(editions=(32,), desktops=("sni",))
@@ -1766,15 +1776,8 @@ def test_sni_silent_watcher_holds_nothing(ctx):
     """A hung panel (a watcher that never answers): the minimize puts the window in the
     task bar at once, the program answering all the while; once a host turns up the
     item docks there and restores the window."""
-    app = ctx.start(tray=False)
-    start_silent_watcher(ctx.desk, "all")
-    try:
-        minimize_held_by_nothing(app, "with a silent watcher", wait=20, bound=10)
-    finally:
-        stop_silent_watcher(ctx.desk)
-    restored_by_the_host_that_turned_up(ctx, app, "restored-by-the-host-that-turned-up")
-    close_by_file_exit(app)
-    assert app.wait_exit() == 0
+    held_by_nothing_then_docked(ctx, "all", "with a silent watcher", wait=20, bound=10,
+                                shot="restored-by-the-host-that-turned-up")
 
 
 @scenario(editions=(32,), desktops=("sni",))
@@ -1805,15 +1808,8 @@ def test_sni_watcher_hung_after_its_first_answer_holds_nothing(ctx):
     """A panel that answers the first question (no host) and hangs after it: the toolkit's
     own tray, which would ask that watcher again and wait on it, holds nothing either; the
     minimize puts the window in the task bar at once, and it docks once a host turns up."""
-    app = ctx.start(tray=False)
-    start_silent_watcher(ctx.desk, "after-first")
-    try:
-        minimize_held_by_nothing(app, "with a watcher hung after its first answer", wait=40, bound=5)
-    finally:
-        stop_silent_watcher(ctx.desk)
-    restored_by_the_host_that_turned_up(ctx, app, "restored-after-the-hung-watcher")
-    close_by_file_exit(app)
-    assert app.wait_exit() == 0
+    held_by_nothing_then_docked(ctx, "after-first", "with a watcher hung after its first answer", wait=40, bound=5,
+                                shot="restored-after-the-hung-watcher")
 
 
 @scenario(editions=(32,), desktops=("sni",))
@@ -2190,17 +2186,7 @@ def main():
         host_program = {"sni": None, "xfce": "xfce4-panel"}.get(args.tray_host, args.tray_host)
         host_missing = args.edition == 32 and host_program and not dk.shutil.which(host_program)
         missing = dk.tools_missing() + ([host_program] if host_missing else [])
-    if missing:
-        print(f"error: the end-to-end tests need these installed: {', '.join(missing)}")
-        return 1
-    try:
-        import gi  # noqa: F401  (pyatspi itself loads only once the desktop's buses are up)
-        gi.require_version("Atspi", "2.0")
-    except (ImportError, ValueError) as e:
-        print(f"error: the AT-SPI Python bindings are missing (python3-pyatspi): {e}")
-        return 1
-    if not os.access(args.exe, os.X_OK):
-        print(f"error: {args.exe} is not an executable program")
+    if not ready_to_drive(missing, args.exe):
         return 1
 
     # A terminated run still takes its desktop down and says how far it got.
@@ -2234,6 +2220,23 @@ def run_tests(args, tests, ed, log_dir, passed, failed):
             ctx = Context(desk, ed, os.path.abspath(args.exe), args.shots, test.__name__,
                           env=dict(e.split("=", 1) for e in args.env), app_class=app_class)
             run_one(test, ctx, passed, failed)
+
+
+def ready_to_drive(missing, exe):
+    """True when the tools, the AT-SPI bindings and the program are all there; else says what is not."""
+    if missing:
+        print(f"error: the end-to-end tests need these installed: {', '.join(missing)}")
+        return False
+    try:
+        import gi  # noqa: F401  (pyatspi itself loads only once the desktop's buses are up)
+        gi.require_version("Atspi", "2.0")
+    except (ImportError, ValueError) as e:
+        print(f"error: the AT-SPI Python bindings are missing (python3-pyatspi): {e}")
+        return False
+    if not os.access(exe, os.X_OK):
+        print(f"error: {exe} is not an executable program")
+        return False
+    return True
 
 
 def run_one(test, ctx, passed, failed):

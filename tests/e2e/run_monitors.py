@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop as dk  # noqa: E402
 from desktop import Desktop, wait_until  # noqa: E402
 from run_e2e import (ABOUT_TITLE, HELP_TITLE, SKIP, Context, Edition, Terminated,  # noqa: E402
-                     close_by_file_exit, frame_rect, run_one)
+                     close_by_file_exit, frame_rect, ready_to_drive, run_one)
 
 DUMMY_DRIVER = "/usr/lib/xorg/modules/drivers/dummy_drv.so"
 LEFT, RIGHT = "DUMMY0", "DUMMY1"
@@ -270,18 +270,7 @@ def main():
         # Xorg reads a configuration of the caller's own only when run by root.
         print("SKIP: Xorg with a private configuration runs only as root")
         return SKIP
-    missing = [t for t in dk.tools_missing() if t != "Xvfb"]
-    if missing:
-        print(f"error: the end-to-end tests need these installed: {', '.join(missing)}")
-        return 1
-    try:
-        import gi  # noqa: F401  (pyatspi itself loads only once the desktop's buses are up)
-        gi.require_version("Atspi", "2.0")
-    except (ImportError, ValueError) as e:
-        print(f"error: the AT-SPI Python bindings are missing (python3-pyatspi): {e}")
-        return 1
-    if not os.access(args.exe, os.X_OK):
-        print(f"error: {args.exe} is not an executable program")
+    if not ready_to_drive([t for t in dk.tools_missing() if t != "Xvfb"], args.exe):
         return 1
     tests = [t for t in TESTS if not args.only or t.__name__ in args.only]
     unknown = set(args.only or []) - {t.__name__ for t in TESTS}
