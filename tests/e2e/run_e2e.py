@@ -2098,14 +2098,18 @@ def test_orca_speaks_the_game(ctx):
         app.activate()
         reader.wait_said("Roll push button", back)
         about = step("Help > About...")
-        for attempt in range(3):  # as close_by_file_exit: a menu opened while focus settles can close again
-            app.key("alt+h")
+        # As close_by_file_exit: a menu opened while focus settles can close again; and
+        # under load Orca's own handling of the keys has been seen to lose Alt+H three
+        # times running, so the window is activated again before each try.
+        for attempt in range(5):
+            app.activate()
+            app.key("alt+h", activate=False)
             try:
                 wait_until(lambda: menu_item(app, "About...").getState().contains(dk._atspi().STATE_SHOWING),
-                           timeout=3, what="the Help menu to open")
+                           timeout=4, what="the Help menu to open")
                 break
             except dk.WaitTimeout:
-                if attempt == 2:
+                if attempt == 4:
                     raise
                 app.key("Escape", activate=False)
         app.key("a", activate=False)
