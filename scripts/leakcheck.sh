@@ -22,7 +22,7 @@ if [[ ! -x ${build}/ui/vondrel32 || ! -x ${build}/ui/vondrel16 ]]; then
 fi
 
 for ed in 32 16; do
-  ldd "${build}/ui/vondrel${ed}" | grep -q libasan || {
+  ldd "${build}/ui/vondrel${ed}" | grep libasan >/dev/null || {  # -q would end ldd early: SIGPIPE under pipefail
     echo "leakcheck.sh: ${build}/ui/vondrel${ed} is not a sanitizer build" >&2; exit 1; }
 done
 
