@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
+#include <future>
 #include <limits>
 
 #include "platform/classlib/Accessibility.h"
@@ -17,6 +19,7 @@
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/Spin.h"
 #include "platform/classlib/StdCtrls.h"
+#include "platform/shell/FontStart.h"
 #include "platform/shell/Signals.h"
 
 TApplication* Application = nullptr;
@@ -41,12 +44,28 @@ constexpr int kFirstIconSize = 32;
 // The program's main icon: the sizes the program carries in its MAINICON
 // resource folder (each file named by its size) up to `largest`, so window
 // lists and task switchers pick a sharp one.
-QIcon MainIcon(int largest) {
-  QIcon icon;
+std::vector<QImage> MainIconImages(int largest) {
+  std::vector<QImage> images;
   for (QDirIterator it(":/MAINICON"); it.hasNext();) {
     const QString file = it.next();
-    if (QFileInfo(file).baseName().toInt() <= largest) icon.addFile(file);
+    if (QFileInfo(file).baseName().toInt() > largest) continue;
+    QImage image = QImageReader(file, "png").read();
+    if (!image.isNull()) images.push_back(std::move(image));
   }
+  return images;
+}
+
+// The first sizes, when they are being read aside.
+std::shared_future<std::vector<QImage>>& FirstIconImages() {
+  static std::shared_future<std::vector<QImage>> images;
+  return images;
+}
+
+QIcon MainIcon(int largest) {
+  std::shared_future<std::vector<QImage>>& first = FirstIconImages();
+  const std::vector<QImage> images = largest == kFirstIconSize && first.valid() ? first.get() : MainIconImages(largest);
+  QIcon icon;
+  for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
   return icon;
 }
 
@@ -66,6 +85,15 @@ class FullIconAfterPaint : public QObject {
 };
 }  // namespace
 
+void ReadMainIconAside() {
+  // The first reader of a picture also loads the toolkit's picture plugins,
+  // which take longer than the pictures.
+  auto read =
+      std::make_shared<std::packaged_task<std::vector<QImage>()>>([] { return MainIconImages(kFirstIconSize); });
+  FirstIconImages() = read->get_future().share();
+  DoAside([read] { (*read)(); });
+}
+
 class TApplication::EventFilter : public QObject {
  public:
   explicit EventFilter(TApplication* app) : app_(app) {}
@@ -83,6 +111,7 @@ TApplication::TApplication(TPlatformFlavour flavour) : TComponent(nullptr), flav
   // Menus and tips use the forms' own face, regular: the classic look, and
   // one font family to load rather than two.
   QApplication::setFont(ScreenFont().ToQFont());
+  LoadFontListAside();
   QApplication::setWindowIcon(MainIcon(kFirstIconSize));
   handle_ = AllocateHWnd(this);
   filter_ = new EventFilter(this);

@@ -101,3 +101,8 @@ extern TApplication* Application;
 // Every class of the class library, entered in the class registry; the
 // application object does it when it is made.
 void RegisterClassLibrary();
+
+// Starts reading the sizes of the program's icon that its windows first show,
+// on the start-up thread (DoAside), while the toolkit comes up; the
+// application object takes them when it is made. Before QApplication.
+void ReadMainIconAside();

@@ -304,7 +304,8 @@ void TForm::PlaceOnScreen() {
   TForm* main = host ? host->MainForm() : nullptr;
   TForm* from = dynamic_cast<TForm*>(Owner());
   if (!from && main != this) from = main;
-  CentreOnScreen(Window(), from ? from->Window() : nullptr, main ? FrameOf(main->Window()) : QMargins());
+  CentreOnScreen(Window(), from ? from->Window() : nullptr, main ? FrameOf(main->Window()) : QMargins(),
+                 [this] { LoadFontsOf(Window()); });
 }
 
 namespace {

@@ -1,22 +1,34 @@
 #include "platform/shell/FontStart.h"
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QSet>
+#include <QWidget>
 #include <fontconfig/fontconfig.h>
 #include <locale.h>
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 namespace {
 std::mutex g_mutex;
-std::thread g_reader;
+std::condition_variable g_handed;
+std::deque<std::function<void()>> g_work;
+bool g_closed = false;
+std::thread g_thread;
+std::mutex g_joinMutex;
 
-// Joins the reader when the program ends before anything waited for it.
-struct ReaderJoin {
-  ~ReaderJoin() { AwaitFontConfiguration(); }
+// Joins the thread when the program ends before anything waited for it.
+struct ThreadJoin {
+  ~ThreadJoin() { AwaitFontConfiguration(); }
 } g_join;
 
-void Read() {
+void Run() {
   // The toolkit sets the process's locale meanwhile; numbers in the
   // configuration files are read the same in any locale, so this thread
   // keeps to its own and never races that change.
@@ -25,6 +37,17 @@ void Read() {
   // fontconfig keeps the result as its current configuration, which the
   // toolkit's font database then takes as it is.
   FcInit();
+  for (;;) {
+    std::function<void()> work;
+    {
+      std::unique_lock<std::mutex> lock(g_mutex);
+      g_handed.wait(lock, [] { return !g_work.empty() || g_closed; });
+      if (g_work.empty()) break;
+      work = std::move(g_work.front());
+      g_work.pop_front();
+    }
+    work();
+  }
   if (own) {
     uselocale(LC_GLOBAL_LOCALE);
     freelocale(own);
@@ -38,13 +61,58 @@ void StartFontConfiguration() {
   if (started) return;
   started = true;
   try {
-    g_reader = std::thread(Read);
+    g_thread = std::thread(Run);
   } catch (const std::system_error&) {
     // No thread to be had: the toolkit reads it itself, as without this.
   }
 }
 
+void DoAside(std::function<void()> work) {
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_thread.joinable() && !g_closed) {
+      g_work.push_back(std::move(work));
+      g_handed.notify_one();
+      return;
+    }
+  }
+  work();
+}
+
 void AwaitFontConfiguration() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (g_reader.joinable()) g_reader.join();
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_closed = true;
+  }
+  g_handed.notify_all();
+  std::lock_guard<std::mutex> join(g_joinMutex);
+  if (g_thread.joinable()) g_thread.join();
+}
+
+void LoadFontListAside() {
+  DoAside([] {
+    // The list of fonts, and each face's substitutes for characters it
+    // lacks, are kept for every thread; the faces themselves are not.
+    (void)QFontDatabase::families();
+    (void)QFontMetricsF(QGuiApplication::font()).height();
+  });
+}
+
+void LoadFontsOf(const QWidget* window) {
+  if (!window) return;
+  // Polished first, as showing it would: the style may give a control
+  // another font.
+  window->ensurePolished();
+  QList<const QWidget*> widgets{window};
+  for (const QWidget* w : window->findChildren<QWidget*>())
+    if (w->isVisibleTo(window)) widgets.push_back(w);
+  QSet<QString> seen;
+  for (const QWidget* w : widgets) {
+    const QFont font = w->font();
+    const QString key = font.key();
+    if (seen.contains(key)) continue;
+    seen.insert(key);
+    // Measured for the control's own screen, as its painting will be.
+    (void)QFontMetricsF(font, w).height();
+  }
 }

@@ -1,13 +1,32 @@
 #pragma once
+#include <functional>
+
 // The system's font configuration (fontconfig's configuration files and its
 // list of fonts) takes as long to read as the display, the toolkit and the
 // window take to set up, and the first line of text needs it. Read on a
 // thread of its own, it is ready by the time the toolkit asks for it.
 
-// Starts reading it. Called first thing in main, before anything else
-// touches fonts; a second call does nothing.
+// Starts reading it, on a thread of its own. Called first thing in main,
+// before anything else touches fonts; a second call does nothing.
 void StartFontConfiguration();
 
-// Waits until it has been read. Called before the first text is measured,
-// so that the toolkit never reads it a second time alongside.
+// Hands `work` to that thread, to be done after what it was handed before,
+// while this thread goes on. Where there is no such thread, or once it has
+// been waited for, `work` is done at once, here.
+void DoAside(std::function<void()> work);
+
+// Hands the toolkit's list of fonts to that thread, once the toolkit is up and
+// the program's font substitutes are in: the first text then finds it made.
+void LoadFontListAside();
+
+// Waits until the configuration has been read and the work handed over done.
+// Called before the first text is measured, so that the toolkit never reads
+// it a second time alongside.
 void AwaitFontConfiguration();
+
+class QWidget;
+
+// Polishes `window` and loads the fonts it and the controls it shows will be
+// painted with, so that its first painting finds them ready: work for a wait
+// on something else, such as the window manager.
+void LoadFontsOf(const QWidget* window);

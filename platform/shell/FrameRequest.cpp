@@ -7,13 +7,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 
 namespace {
 // The longest the user-interface thread waits for the window manager.
 constexpr std::chrono::milliseconds kAnswerWithin{100};
-constexpr std::chrono::milliseconds kAskEvery{1};
+constexpr std::chrono::microseconds kAskEvery{200};
 
 template <typename Reply>
 using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
@@ -23,17 +24,20 @@ Owned<Reply> Own(Reply* reply) {
   return Owned<Reply>(reply, &std::free);
 }
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-  const auto reply =
-      Own(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+xcb_intern_atom_cookie_t AskAtom(xcb_connection_t* c, const char* name) {
+  return xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
+}
+
+xcb_atom_t AtomFrom(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie) {
+  const auto reply = Own(xcb_intern_atom_reply(c, cookie, nullptr));
   return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 // Whether the window manager lists `atom` among what it supports.
-bool Supports(xcb_connection_t* c, xcb_window_t root, xcb_atom_t atom) {
+bool Supports(xcb_connection_t* c, xcb_window_t root, xcb_atom_t supported, xcb_atom_t atom) {
   constexpr uint32_t kMostAtoms = 4096;
-  const auto reply = Own(xcb_get_property_reply(
-      c, xcb_get_property(c, 0, root, Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, kMostAtoms), nullptr));
+  const auto reply =
+      Own(xcb_get_property_reply(c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, kMostAtoms), nullptr));
   if (!reply || reply->format != 32 || reply->type != XCB_ATOM_ATOM) return false;
   const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
   const int count = xcb_get_property_value_length(reply.get()) / 4;
@@ -57,11 +61,6 @@ std::optional<QMargins> Extents(xcb_connection_t* c, xcb_window_t window, xcb_at
   return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
 }
 
-xcb_window_t RootOf(xcb_connection_t* c, xcb_window_t window) {
-  const auto reply = Own(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
-  return reply ? reply->root : xcb_window_t{XCB_WINDOW_NONE};
-}
-
 void SendRequest(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t request) {
   xcb_client_message_event_t message{};
   message.response_type = XCB_CLIENT_MESSAGE;
@@ -80,19 +79,37 @@ QMargins InLogicalPixels(const QMargins& m, qreal ratio) {
 }
 }  // namespace
 
-std::optional<QMargins> AskFrame(QWidget* window) {
+std::optional<QMargins> AskFrame(QWidget* window, const std::function<void()>& meanwhile) {
+  // The work to do meanwhile is done whatever the answer.
+  struct Meanwhile {
+    const std::function<void()>& work;
+    bool done = false;
+    void Do() {
+      if (!done && work) work();
+      done = true;
+    }
+    ~Meanwhile() { Do(); }
+  } other{meanwhile};
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   xcb_connection_t* c = x11 ? x11->connection() : nullptr;
   if (!c || !window || !window->isWindow() || window->isVisible()) return std::nullopt;
   const auto id = static_cast<xcb_window_t>(window->winId());
-  const xcb_window_t root = RootOf(c, id);
-  const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
-  const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
-  if (!root || !request || !extents || !Supports(c, root, request)) return std::nullopt;
+  // All asked at once: one wait for the server, not four.
+  const auto tree = xcb_query_tree(c, id);
+  const auto requestCookie = AskAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
+  const auto extentsCookie = AskAtom(c, "_NET_FRAME_EXTENTS");
+  const auto supportedCookie = AskAtom(c, "_NET_SUPPORTED");
+  const auto treeReply = Own(xcb_query_tree_reply(c, tree, nullptr));
+  const xcb_window_t root = treeReply ? treeReply->root : xcb_window_t{XCB_WINDOW_NONE};
+  const xcb_atom_t request = AtomFrom(c, requestCookie);
+  const xcb_atom_t extents = AtomFrom(c, extentsCookie);
+  const xcb_atom_t supported = AtomFrom(c, supportedCookie);
+  if (!root || !request || !extents || !supported || !Supports(c, root, supported, request)) return std::nullopt;
   // What an earlier showing left on the window is no answer to this request.
   xcb_delete_property(c, id, extents);
   SendRequest(c, root, id, request);
   const auto deadline = std::chrono::steady_clock::now() + kAnswerWithin;
+  other.Do();
   for (;;) {
     if (auto frame = Extents(c, id, extents)) return InLogicalPixels(*frame, window->devicePixelRatioF());
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;

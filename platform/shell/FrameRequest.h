@@ -2,12 +2,14 @@
 // The frame an X11 window manager will draw round a window, asked before
 // the window is first shown.
 #include <QMargins>
+#include <functional>
 #include <optional>
 
 class QWidget;
 
 // Asks the window manager for the frame it will give `window`, a top-level
-// window not on the screen, and waits a moment for the answer. Nothing where
-// the window manager offers no such answer, gives none in time, or the
-// display is not X11.
-std::optional<QMargins> AskFrame(QWidget* window);
+// window not on the screen, and waits a moment for the answer, doing
+// `meanwhile` while the window manager works it out (or at once, where
+// nothing is asked). Nothing where the window manager offers no such answer,
+// gives none in time, or the display is not X11.
+std::optional<QMargins> AskFrame(QWidget* window, const std::function<void()>& meanwhile = {});

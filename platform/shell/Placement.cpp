@@ -111,13 +111,17 @@ class PlaceWhenFramed : public QObject {
   Rule rule_;
 };
 
-void Place(QWidget* window, const QWidget* over, const QMargins& frameGuess, const Rule& rule) {
+void Place(QWidget* window, const QWidget* over, const QMargins& frameGuess, const Rule& rule,
+           const std::function<void()>& meanwhile) {
   const QMargins own = FrameOf(window);
-  if (!own.isNull()) return PlaceFrame(window, over, own, rule);
+  if (!own.isNull()) {
+    if (meanwhile) meanwhile();
+    return PlaceFrame(window, over, own, rule);
+  }
   // A window about to be shown for the first time goes straight to its place
   // where the window manager tells the frame it will draw; else it goes by
   // the guess and moves once it is framed.
-  const QMargins guess = AskFrame(window).value_or(frameGuess);
+  const QMargins guess = AskFrame(window, meanwhile).value_or(frameGuess);
   PlaceFrame(window, over, guess, rule);
   // The latest placement is the one made good once the window is framed.
   delete window->findChild<QObject*>(PlaceWhenFramed::kName, Qt::FindDirectChildrenOnly);
@@ -125,17 +129,23 @@ void Place(QWidget* window, const QWidget* over, const QMargins& frameGuess, con
 }
 }  // namespace
 
-void CentreOnScreen(QWidget* window, const QWidget* over, const QMargins& frameGuess) {
-  Place(window, over, frameGuess, [](const QScreen& screen, const QSize& outer) {
-    return CentredFrame(screen.geometry(), screen.availableGeometry(), outer);
-  });
+void CentreOnScreen(QWidget* window, const QWidget* over, const QMargins& frameGuess,
+                    const std::function<void()>& meanwhile) {
+  Place(
+      window, over, frameGuess,
+      [](const QScreen& screen, const QSize& outer) {
+        return CentredFrame(screen.geometry(), screen.availableGeometry(), outer);
+      },
+      meanwhile);
 }
 
 void PlaceBeside(QWidget* window, const QWidget* anchor, const QMargins& frameGuess) {
   const QPointer<const QWidget> beside(anchor);
-  Place(window, anchor, frameGuess, [beside](const QScreen& screen, const QSize& outer) {
-    if (!beside || !beside->isVisible() || beside->isMinimized())
-      return CentredFrame(screen.geometry(), screen.availableGeometry(), outer);
-    return BesideFrame(screen.geometry(), screen.availableGeometry(), beside->frameGeometry(), outer);
-  });
+  Place(window, anchor, frameGuess,
+        [beside](const QScreen& screen, const QSize& outer) {
+          if (!beside || !beside->isVisible() || beside->isMinimized())
+            return CentredFrame(screen.geometry(), screen.availableGeometry(), outer);
+          return BesideFrame(screen.geometry(), screen.availableGeometry(), beside->frameGeometry(), outer);
+        },
+        {});
 }

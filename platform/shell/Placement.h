@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <functional>
 
 class QScreen;
 class QWidget;
@@ -29,8 +30,10 @@ QScreen* ScreenFor(const QWidget* over);
 // `over`, the window it opens from (the primary monitor for none). A window
 // the window manager has not framed yet is placed with the frame the window
 // manager says it will draw (AskFrame), else with `frameGuess`, and placed
-// again, once, with its own frame when that is another.
-void CentreOnScreen(QWidget* window, const QWidget* over = nullptr, const QMargins& frameGuess = {});
+// again, once, with its own frame when that is another. `meanwhile` is work
+// for the wait on the window manager's answer: done once, answer or not.
+void CentreOnScreen(QWidget* window, const QWidget* over = nullptr, const QMargins& frameGuess = {},
+                    const std::function<void()>& meanwhile = {});
 
 // Places a top-level window beside `anchor` on the monitor that holds it
 // (BesideFrame), or centred on that monitor when `anchor` is not on the
