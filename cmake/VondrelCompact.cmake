@@ -1,0 +1,24 @@
+# At start-up nearly every page of a program's code is read in and counts as
+# its memory, so the window code, which runs once per start or per click, is
+# compiled for size; the dice and the help file readers, which loop, keep the
+# build's own optimisation. A debug build keeps its flags throughout.
+include(CheckLinkerFlag)
+
+# vondrel_compact(TARGET): TARGET's code compiled for size.
+function(vondrel_compact target)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Os>)
+endfunction()
+
+# Every function and object in a section of its own, so that a program leaves
+# out what it never calls.
+add_compile_options($<$<NOT:$<CONFIG:Debug>>:-ffunction-sections> $<$<NOT:$<CONFIG:Debug>>:-fdata-sections>)
+
+# The program's own relocations packed (the loader reads all of them at
+# start), and the code it never calls left out.
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" VONDREL_HAVE_RELR)
+function(vondrel_compact_program target)
+  target_link_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Wl,--gc-sections>)
+  if(VONDREL_HAVE_RELR)
+    target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
+  endif()
+endfunction()
