@@ -3,21 +3,22 @@
 # compiled for size; the dice and the help file readers, which loop, keep the
 # build's own optimisation. A debug build keeps its flags throughout.
 include(CheckLinkerFlag)
+set(_vondrel_optimised $<NOT:$<CONFIG:Debug>>)
 
 # vondrel_compact(TARGET): TARGET's code compiled for size.
 function(vondrel_compact target)
-  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Os>)
+  target_compile_options(${target} PRIVATE $<${_vondrel_optimised}:-Os>)
 endfunction()
 
 # Every function and object in a section of its own, so that a program leaves
 # out what it never calls.
-add_compile_options($<$<NOT:$<CONFIG:Debug>>:-ffunction-sections> $<$<NOT:$<CONFIG:Debug>>:-fdata-sections>)
+add_compile_options($<${_vondrel_optimised}:-ffunction-sections> $<${_vondrel_optimised}:-fdata-sections>)
 
 # The program's own relocations packed (the loader reads all of them at
 # start), and the code it never calls left out.
 check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" VONDREL_HAVE_RELR)
 function(vondrel_compact_program target)
-  target_link_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Wl,--gc-sections>)
+  target_link_options(${target} PRIVATE $<${_vondrel_optimised}:-Wl,--gc-sections>)
   if(VONDREL_HAVE_RELR)
     target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
   endif()
