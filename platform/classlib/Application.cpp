@@ -21,6 +21,7 @@
 #include "platform/classlib/StdCtrls.h"
 #include "platform/shell/FontStart.h"
 #include "platform/shell/Signals.h"
+#include "platform/shell/WindowIcon.h"
 
 TApplication* Application = nullptr;
 
@@ -69,20 +70,15 @@ QIcon MainIcon(int largest) {
   return icon;
 }
 
-// Gives the windows every size of the icon once `window` has first been
-// painted: the larger sizes are read while the user already sees it.
-class FullIconAfterPaint : public QObject {
- public:
-  explicit FullIconAfterPaint(QWidget* window) : QObject(window) { window->installEventFilter(this); }
-  bool eventFilter(QObject* target, QEvent* event) override {
-    if (event->type() == QEvent::Paint) {
-      target->removeEventFilter(this);
-      QTimer::singleShot(0, qApp, [] { QApplication::setWindowIcon(MainIcon(std::numeric_limits<int>::max())); });
-      deleteLater();
-    }
-    return false;
+// The files of the icon's sizes that the first sight does without.
+QStringList LargerIconFiles() {
+  QStringList files;
+  for (QDirIterator it(":/MAINICON"); it.hasNext();) {
+    const QString file = it.next();
+    if (QFileInfo(file).baseName().toInt() > kFirstIconSize) files.push_back(file);
   }
-};
+  return files;
+}
 }  // namespace
 
 void ReadMainIconAside() {
@@ -168,7 +164,6 @@ bool TApplication::AdoptForm(TForm* form) {
 void TApplication::Run() {
   if (terminated_ || !mainForm_) return;
   mainForm_->Show();
-  new FullIconAfterPaint(mainForm_->Window());
   running_ = true;
   QApplication::exec();
   running_ = false;
@@ -322,8 +317,34 @@ bool TApplication::HandleEvent(QObject* target, QEvent* event) {
     case QEvent::Leave:
       if (widget && widget->isWindow() && FormOf(widget) && !QApplication::activePopupWidget()) SetHint({});
       return false;
+    case QEvent::Paint:
+      // A window covered by its controls is not painted itself.
+      if (widget) GiveLargerIconSizes(widget->window());
+      return false;
+    case QEvent::WinIdChange:
+      // A new native window carries the first sizes only.
+      if (widget) largerIconSizes_.erase(widget);
+      return false;
     default: return false;
   }
+}
+
+void TApplication::GiveLargerIconSizes(QWidget* window) {
+  if (largerIconsEverywhere_) return;
+  const Qt::WindowType type = window->windowType();
+  if (type != Qt::Window && type != Qt::Dialog) return;
+  if (!largerIconSizes_.insert(window).second) return;
+  QObject::connect(window, &QObject::destroyed, filter_, [this, window] { largerIconSizes_.erase(window); });
+  // Once the window has been painted, so that the user sees it first; the
+  // window manager takes the sizes as they come. Each is decoded only for
+  // as long as it is sent.
+  QTimer::singleShot(0, window, [this, window] {
+    if (largerIconsEverywhere_ || AddIconSizes(window, LargerIconFiles())) return;
+    // No X11 display: the toolkit's own window icon, every size for every
+    // window.
+    largerIconsEverywhere_ = true;
+    QApplication::setWindowIcon(MainIcon(std::numeric_limits<int>::max()));
+  });
 }
 
 bool TApplication::HandleRightButton(QWidget* widget, QPoint globalPos) {

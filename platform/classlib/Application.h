@@ -3,6 +3,7 @@
 // hints, help requests, minimize and restore, and its task-bar entry.
 #include <QPoint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/classlib/Forms.h"
@@ -84,6 +85,8 @@ class TApplication : public TComponent, public TMessageTarget, public TMenuListe
   bool HandleF1();
   bool HandleRightButton(QWidget* widget, QPoint globalPos);
   void HandleKeyboardContextMenu();
+  // The icon's larger sizes for a top-level window, after its first paint.
+  void GiveLargerIconSizes(QWidget* window);
 
   TPlatformFlavour flavour_;
   std::string title_, helpFile_, hint_;
@@ -94,6 +97,8 @@ class TApplication : public TComponent, public TMessageTarget, public TMenuListe
   std::vector<TForm*> modalForms_;  // innermost last
   HWND handle_ = 0;
   EventFilter* filter_ = nullptr;
+  std::unordered_set<const QWidget*> largerIconSizes_;  // windows that have them
+  bool largerIconsEverywhere_ = false;                  // the toolkit gives them to all
 };
 
 extern TApplication* Application;

@@ -253,6 +253,20 @@ def window_shot(app, name):
                os.path.join(app.shots_dir, f"{name}.png")], timeout=20)
 
 
+def icon_sizes(app, wid):
+    """The sizes of a window's icon, in the order the window manager reads them."""
+    xprop = app.d.run(["xprop", "-len", "100000000", "-id", str(wid), "_NET_WM_ICON"])
+    return [int(n) for n in re.findall(r"Icon \((\d+) x \1\)", xprop)]
+
+
+def wait_for_every_icon_size(app, wid, what):
+    """Every size the program carries, 16 to 128, each once: a window shown again adds none."""
+    wait_until(lambda: {16, 32, 48, 128} <= set(icon_sizes(app, wid)),
+               what=f"icon sizes 16 to 128 on {what} (has {icon_sizes(app, wid)})")
+    sizes = icon_sizes(app, wid)
+    assert len(sizes) == len(set(sizes)), f"icon sizes of {what}: {sizes}"
+
+
 @scenario()
 def test_start_window(ctx):
     app = ctx.start()
@@ -271,12 +285,8 @@ def test_start_window(ctx):
     wm_class = app.d.run(["xprop", "-id", str(app.wid), "WM_CLASS"])
     assert f'"{app.program}", "{app.program}"' in wm_class, f"window class: {wm_class.strip()}"
     # The larger sizes follow the first paint.
-    def icon_sizes():
-        xprop = app.d.run(["xprop", "-len", "100000000", "-id", str(app.wid), "_NET_WM_ICON"])
-        return set(re.findall(r"Icon \((\d+) x \1\)", xprop))
-    assert {"16", "32"} <= icon_sizes(), f"window icon sizes {sorted(icon_sizes(), key=int)}"
-    wait_until(lambda: {"16", "32", "48", "128"} <= icon_sizes(),
-               what=f"window icon sizes 16 to 128 (has {sorted(icon_sizes(), key=int)})")
+    assert {16, 32} <= set(icon_sizes(app, app.wid)), f"window icon sizes {icon_sizes(app, app.wid)}"
+    wait_for_every_icon_size(app, app.wid, "the main window")
     assert app.dice() == ["X"] * 10 and app.result() == "Vondrel" and app.settings() == (1, 2), (
         f"start state: dice {app.dice()}, result {app.result()!r}, settings {app.settings()}")
     close_by_file_exit(app)
@@ -348,6 +358,7 @@ def test_windows_show_in_place(ctx):
             app.shot(name)
             moved.append(moves_once_shown(app, places, box, f"the About box (by {name})"))
             assert_centred(app, box, f"the About box (by {name})")
+            wait_for_every_icon_size(app, box, f"the About box (by {name})")
             app.key("Return", wid=box)
             app.wait_no_window(ABOUT_TITLE)
         app.key("F1")
@@ -355,6 +366,7 @@ def test_windows_show_in_place(ctx):
         app.wait_settled(viewer)
         app.shot("help")
         moved.append(moves_once_shown(app, places, viewer, "the help viewer"))
+        wait_for_every_icon_size(app, viewer, "the help viewer")
         main, help_frame = frame_rect(app, app.wid), frame_rect(app, viewer)
         if help_frame[0] not in (main[0] + main[2], main[0] - help_frame[2]):  # not beside it: centred
             assert_centred(app, viewer, "the help viewer (no room beside the main window)")
