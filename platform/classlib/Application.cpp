@@ -107,6 +107,7 @@ TApplication::TApplication(TPlatformFlavour flavour) : TComponent(nullptr), flav
   // Menus and tips use the forms' own face, regular: the classic look, and
   // one font family to load rather than two.
   QApplication::setFont(ScreenFont().ToQFont());
+  ConnectSessionBusAside();
   LoadFontListAside();
   QApplication::setWindowIcon(MainIcon(kFirstIconSize));
   handle_ = AllocateHWnd(this);

@@ -1,5 +1,6 @@
 #include "platform/shell/FontStart.h"
 
+#include <QDBusConnection>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -96,6 +97,12 @@ void LoadFontListAside() {
     (void)QFontDatabase::families();
     (void)QFontMetricsF(QGuiApplication::font()).height();
   });
+}
+
+void ConnectSessionBusAside() {
+  // Connecting is waiting on the bus daemon's answers, most of it; the
+  // connection is the toolkit's one for the whole program.
+  DoAside([] { (void)QDBusConnection::sessionBus(); });
 }
 
 void LoadFontsOf(const QWidget* window) {

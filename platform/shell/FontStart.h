@@ -19,6 +19,11 @@ void DoAside(std::function<void()> work);
 // the program's font substitutes are in: the first text then finds it made.
 void LoadFontListAside();
 
+// Hands the program's connection to the session bus to that thread, once the
+// toolkit is up: the accessibility bridge, which the first label's text
+// starts, then finds it made.
+void ConnectSessionBusAside();
+
 // Waits until the configuration has been read and the work handed over done.
 // Called before the first text is measured, so that the toolkit never reads
 // it a second time alongside.
