@@ -1,11 +1,14 @@
 #include "platform/shell/FontStart.h"
 
 #include <QDBusConnection>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QSet>
 #include <QWidget>
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <locale.h>
 
@@ -29,7 +32,24 @@ struct ThreadJoin {
   ~ThreadJoin() { AwaitFontConfiguration(); }
 } g_join;
 
+// The toolkit's X11 display plugin, where the toolkit will load it: loading
+// it (and the twenty libraries it needs) here first leaves the toolkit only
+// to find it loaded. Where another plugin may be chosen, or found first,
+// nothing is loaded ahead.
+QByteArray DisplayPluginToLoad() {
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (!platform.isEmpty() && !platform.startsWith("xcb")) return {};
+  if (qEnvironmentVariableIsEmpty("DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland" ||
+      !qEnvironmentVariableIsEmpty("QT_PLUGIN_PATH"))
+    return {};
+  return QFile::encodeName(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms/libqxcb.so");
+}
+
+QByteArray g_displayPlugin;
+
 void Run() {
+  // Kept loaded for good, as the toolkit keeps it.
+  if (!g_displayPlugin.isEmpty()) (void)dlopen(g_displayPlugin.constData(), RTLD_LAZY);
   // The toolkit sets the process's locale meanwhile; numbers in the
   // configuration files are read the same in any locale, so this thread
   // keeps to its own and never races that change.
@@ -61,6 +81,7 @@ void StartFontConfiguration() {
   static bool started = false;
   if (started) return;
   started = true;
+  g_displayPlugin = DisplayPluginToLoad();
   try {
     g_thread = std::thread(Run);
   } catch (const std::system_error&) {

@@ -3,12 +3,18 @@
 // With no thread, and once it has been waited for, work is done at once by
 // whoever hands it over. Each case runs in a process of its own, so each
 // starts with no thread.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QFile>
+#include <QLibraryInfo>
 
 #include <chrono>
 #include <future>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -57,3 +63,54 @@ TEST(StartUpThread, AfterTheWaitWorkIsDoneAtOnceAndNoThreadStartsAgain) {
   EXPECT_EQ(ranOn, std::this_thread::get_id());
   AwaitFontConfiguration();  // a second wait returns at once
 }
+
+// The start-up thread loads the toolkit's X11 display plugin ahead only
+// where the toolkit will choose that one plugin from its own folder; where
+// it may choose another, loading it would be memory spent for nothing.
+struct DisplayPluginCase {
+  const char* name;
+  const char* platform;    // QT_QPA_PLATFORM; nullptr: not set
+  const char* display;     // DISPLAY
+  const char* session;     // XDG_SESSION_TYPE
+  const char* pluginPath;  // QT_PLUGIN_PATH
+  bool loadedAhead;
+};
+
+class DisplayPluginAhead : public testing::TestWithParam<DisplayPluginCase> {};
+
+namespace {
+void SetOrUnset(const char* name, const char* value) {
+  if (value)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+}
+
+bool DisplayPluginLoaded() {
+  const QByteArray path = QFile::encodeName(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms/libqxcb.so");
+  return dlopen(path.constData(), RTLD_LAZY | RTLD_NOLOAD) != nullptr;
+}
+}  // namespace
+
+TEST_P(DisplayPluginAhead, OnlyWhereTheToolkitWillLoadIt) {
+  const DisplayPluginCase& c = GetParam();
+  SetOrUnset("QT_QPA_PLATFORM", c.platform);
+  SetOrUnset("DISPLAY", c.display);
+  SetOrUnset("XDG_SESSION_TYPE", c.session);
+  SetOrUnset("QT_PLUGIN_PATH", c.pluginPath);
+  ASSERT_FALSE(DisplayPluginLoaded()) << "loaded before the start";
+  StartFontConfiguration();
+  AwaitFontConfiguration();
+  EXPECT_EQ(DisplayPluginLoaded(), c.loadedAhead);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, DisplayPluginAhead,
+    testing::Values(DisplayPluginCase{"X11", nullptr, ":0", "x11", nullptr, true},
+                    DisplayPluginCase{"X11Named", "xcb", ":0", nullptr, nullptr, true},
+                    DisplayPluginCase{"Offscreen", "offscreen", ":0", nullptr, nullptr, false},
+                    DisplayPluginCase{"WaylandNamed", "wayland", ":0", nullptr, nullptr, false},
+                    DisplayPluginCase{"WaylandSession", nullptr, ":0", "wayland", nullptr, false},
+                    DisplayPluginCase{"NoDisplay", nullptr, nullptr, "x11", nullptr, false},
+                    DisplayPluginCase{"OwnPluginFolder", nullptr, ":0", "x11", "/opt/plugins", false}),
+    [](const testing::TestParamInfo<DisplayPluginCase>& each) { return std::string(each.param.name); });
