@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QImage>
 #include <QImageReader>
 #include <QMenu>
 #include <QMenuBar>
@@ -78,6 +79,18 @@ QStringList LargerIconFiles() {
     if (QFileInfo(file).baseName().toInt() > kFirstIconSize) files.push_back(file);
   }
   return files;
+}
+
+// Paints `window` into a picture nobody sees. The glyphs drawn and the
+// pieces of the style cached on the way are kept for the window's own
+// painting; the glyphs are kept per picture format, and this is the format
+// of the window's pixels on an X11 display of 24 bits.
+void PaintAhead(QWidget* window) {
+  const qreal ratio = window->devicePixelRatioF();
+  QImage picture((QSizeF(window->size()) * ratio).toSize(), QImage::Format_RGB32);
+  if (picture.isNull()) return;
+  picture.setDevicePixelRatio(ratio);
+  window->render(&picture);
 }
 }  // namespace
 
@@ -165,6 +178,12 @@ bool TApplication::AdoptForm(TForm* form) {
 void TApplication::Run() {
   if (terminated_ || !mainForm_) return;
   mainForm_->Show();
+  // The window manager takes a few milliseconds to frame and map the window:
+  // time to draw its text's glyphs and the style's pieces once, so that its
+  // first painting finds them drawn.
+  paintingAhead_ = true;
+  PaintAhead(mainForm_->Window());
+  paintingAhead_ = false;
   running_ = true;
   QApplication::exec();
   running_ = false;
@@ -331,7 +350,7 @@ bool TApplication::HandleEvent(QObject* target, QEvent* event) {
 }
 
 void TApplication::GiveLargerIconSizes(QWidget* window) {
-  if (largerIconsEverywhere_) return;
+  if (largerIconsEverywhere_ || paintingAhead_) return;
   const Qt::WindowType type = window->windowType();
   if (type != Qt::Window && type != Qt::Dialog) return;
   if (!largerIconSizes_.insert(window).second) return;

@@ -98,6 +98,7 @@ class TApplication : public TComponent, public TMessageTarget, public TMenuListe
   HWND handle_ = 0;
   EventFilter* filter_ = nullptr;
   std::unordered_set<const QWidget*> largerIconSizes_;  // windows that have them
+  bool paintingAhead_ = false;                          // into a picture of its own
   bool largerIconsEverywhere_ = false;                  // the toolkit gives them to all
 };
 
