@@ -17,9 +17,17 @@ add_compile_options($<${_vondrel_optimised}:-ffunction-sections> $<${_vondrel_op
 # The program's own relocations packed (the loader reads all of them at
 # start), and the code it never calls left out.
 check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" VONDREL_HAVE_RELR)
+# The code a start does not run placed after the rest of the code
+# (later-code.ld: linkers that take scripts which add to their own).
+set(_vondrel_later_code ${CMAKE_CURRENT_LIST_DIR}/later-code.ld)
+check_linker_flag(CXX "-Wl,-T,${_vondrel_later_code}" VONDREL_HAVE_LATER_CODE)
 function(vondrel_compact_program target)
   target_link_options(${target} PRIVATE $<${_vondrel_optimised}:-Wl,--gc-sections>)
   if(VONDREL_HAVE_RELR)
     target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
+  endif()
+  if(VONDREL_HAVE_LATER_CODE)
+    target_link_options(${target} PRIVATE $<${_vondrel_optimised}:-Wl,-T,${_vondrel_later_code}>)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${_vondrel_later_code})
   endif()
 endfunction()
