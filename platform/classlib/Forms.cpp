@@ -15,6 +15,7 @@
 #include "platform/classlib/StdCtrls.h"
 #include "platform/components/FormBuilder.h"
 #include "platform/shell/FontStart.h"
+#include "platform/shell/FrameRequest.h"
 #include "platform/shell/Placement.h"
 
 // ------------------------------------------------------------- FormWindow
@@ -104,6 +105,8 @@ bool TForm::Load(ReadError& error) {
   AwaitFontConfiguration();
   TLabel::ReleaseSizing();
   if (!built) return false;
+  // The window manager works out the frame while the form finishes.
+  if (position_ == TPosition::poScreenCenter) AskFrameAhead(Window());
   ScaleToScreen();
   laidOutClientHeight_ = clientHeight_;
   UpdateWindowSize();

@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
 #include <chrono>
 #include <cstdlib>
@@ -77,22 +78,26 @@ QMargins InLogicalPixels(const QMargins& m, qreal ratio) {
   return QMargins(qRound(m.left() / ratio), qRound(m.top() / ratio), qRound(m.right() / ratio),
                   qRound(m.bottom() / ratio));
 }
-}  // namespace
 
-std::optional<QMargins> AskFrame(QWidget* window, const std::function<void()>& meanwhile) {
-  // The work to do meanwhile is done whatever the answer.
-  struct Meanwhile {
-    const std::function<void()>& work;
-    bool done = false;
-    void Do() {
-      if (!done && work) work();
-      done = true;
-    }
-    ~Meanwhile() { Do(); }
-  } other{meanwhile};
+// The question sent ahead of the window's showing, if one was: the window,
+// its native window then, and the property the answer comes in.
+struct Asked {
+  QPointer<QWidget> window;
+  xcb_window_t id = XCB_WINDOW_NONE;
+  xcb_atom_t extents = XCB_ATOM_NONE;
+  std::chrono::steady_clock::time_point deadline;
+};
+std::optional<Asked> g_asked;
+
+xcb_connection_t* Connection() {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-  if (!c || !window || !window->isWindow() || window->isVisible()) return std::nullopt;
+  return x11 ? x11->connection() : nullptr;
+}
+
+// Asks the window manager for the frame of `window`, a top-level window not
+// on the screen: the property its answer will come in, or nothing where it
+// takes no such question.
+std::optional<xcb_atom_t> Ask(xcb_connection_t* c, QWidget* window) {
   const auto id = static_cast<xcb_window_t>(window->winId());
   // All asked at once: one wait for the server, not four.
   const auto tree = xcb_query_tree(c, id);
@@ -108,7 +113,50 @@ std::optional<QMargins> AskFrame(QWidget* window, const std::function<void()>& m
   // What an earlier showing left on the window is no answer to this request.
   xcb_delete_property(c, id, extents);
   SendRequest(c, root, id, request);
-  const auto deadline = std::chrono::steady_clock::now() + kAnswerWithin;
+  return extents;
+}
+
+bool Askable(xcb_connection_t* c, const QWidget* window) {
+  return c && window && window->isWindow() && !window->isVisible();
+}
+}  // namespace
+
+void AskFrameAhead(QWidget* window) {
+  xcb_connection_t* c = Connection();
+  if (!Askable(c, window)) return;
+  g_asked.reset();
+  if (const auto extents = Ask(c, window))
+    g_asked = Asked{window, static_cast<xcb_window_t>(window->winId()), *extents,
+                    std::chrono::steady_clock::now() + kAnswerWithin};
+}
+
+std::optional<QMargins> AskFrame(QWidget* window, const std::function<void()>& meanwhile) {
+  // The work to do meanwhile is done whatever the answer.
+  struct Meanwhile {
+    const std::function<void()>& work;
+    bool done = false;
+    void Do() {
+      if (!done && work) work();
+      done = true;
+    }
+    ~Meanwhile() { Do(); }
+  } other{meanwhile};
+  xcb_connection_t* c = Connection();
+  std::optional<Asked> ahead;
+  ahead.swap(g_asked);
+  if (!Askable(c, window)) return std::nullopt;
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  xcb_atom_t extents = XCB_ATOM_NONE;
+  auto deadline = std::chrono::steady_clock::now() + kAnswerWithin;
+  // Asked ahead for this very native window: the answer may be in already.
+  if (ahead && ahead->window == window && ahead->id == id) {
+    extents = ahead->extents;
+    deadline = ahead->deadline;
+  } else if (const auto asked = Ask(c, window)) {
+    extents = *asked;
+  } else {
+    return std::nullopt;
+  }
   other.Do();
   for (;;) {
     if (auto frame = Extents(c, id, extents)) return InLogicalPixels(*frame, window->devicePixelRatioF());

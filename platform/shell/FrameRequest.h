@@ -13,3 +13,8 @@ class QWidget;
 // nothing is asked). Nothing where the window manager offers no such answer,
 // gives none in time, or the display is not X11.
 std::optional<QMargins> AskFrame(QWidget* window, const std::function<void()>& meanwhile = {});
+
+// Asks the same ahead, as soon as the window is made, so that the answer is
+// in by the time it is shown: AskFrame then asks no more for that native
+// window (made anew, the window is asked again). One window at a time.
+void AskFrameAhead(QWidget* window);

@@ -16,11 +16,19 @@ TEST(FrameRequest, TheWorkMeanwhileIsDoneOnceWhateverTheWindow) {
   shown.show();
   QWidget parent;
   auto* child = new QWidget(&parent);
+  QWidget askedAhead;
   const struct {
     const char* what;
     QWidget* window;
-  } cases[] = {{"no window", nullptr}, {"a hidden window", &hidden}, {"a shown window", &shown}, {"a child", child}};
+    bool ahead;
+  } cases[] = {{"no window", nullptr, false},
+               {"a hidden window", &hidden, false},
+               {"a shown window", &shown, false},
+               {"a child", child, false},
+               {"a window asked ahead", &askedAhead, true},
+               {"a shown window asked ahead", &shown, true}};
   for (const auto& c : cases) {
+    if (c.ahead) AskFrameAhead(c.window);
     int done = 0;
     EXPECT_FALSE(AskFrame(c.window, [&] { ++done; })) << c.what << ": an answer with no window manager";
     EXPECT_EQ(done, 1) << c.what;
