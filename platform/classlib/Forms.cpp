@@ -105,13 +105,16 @@ bool TForm::Load(ReadError& error) {
   AwaitFontConfiguration();
   TLabel::ReleaseSizing();
   if (!built) return false;
-  // The window manager works out the frame while the form finishes.
-  if (position_ == TPosition::poScreenCenter) AskFrameAhead(Window());
+  // The window manager works out the frame while the form finishes. A
+  // dialog's frame depends on its fixed size, so it is asked once sized.
+  const bool askAhead = position_ == TPosition::poScreenCenter;
+  if (askAhead && borderStyle_ != TFormBorderStyle::bsDialog) AskFrameAhead(Window());
   ScaleToScreen();
   laidOutClientHeight_ = clientHeight_;
   UpdateWindowSize();
   Loaded();
   if (OnCreate) OnCreate(this);
+  if (askAhead && borderStyle_ == TFormBorderStyle::bsDialog) AskFrameAhead(Window());
   return true;
 }
 

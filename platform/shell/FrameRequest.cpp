@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace {
 // The longest the user-interface thread waits for the window manager.
@@ -84,8 +85,22 @@ QMargins InLogicalPixels(const QMargins& m, qreal ratio) {
 struct Asked {
   QPointer<QWidget> window;
   xcb_window_t id = XCB_WINDOW_NONE;
+  // What the window manager draws the frame by: a window that can be resized
+  // gets handles, a dialog no buttons to maximize. The size limits themselves
+  // do not count, only whether a side can be resized at all.
+  Qt::WindowFlags flags;
+  QSize minimum, maximum;
   xcb_atom_t extents = XCB_ATOM_NONE;
   std::chrono::steady_clock::time_point deadline;
+
+  bool StillFor(const QWidget* w, xcb_window_t native) const {
+    return window == w && id == native && flags == w->windowFlags() &&
+           FixedIn(minimum, maximum) == FixedIn(w->minimumSize(), w->maximumSize());
+  }
+  // Which of its sides the window manager may not change.
+  static std::pair<bool, bool> FixedIn(const QSize& least, const QSize& most) {
+    return {least.width() == most.width(), least.height() == most.height()};
+  }
 };
 std::optional<Asked> g_asked;
 
@@ -126,7 +141,12 @@ void AskFrameAhead(QWidget* window) {
   if (!Askable(c, window)) return;
   g_asked.reset();
   if (const auto extents = Ask(c, window))
-    g_asked = Asked{window, static_cast<xcb_window_t>(window->winId()), *extents,
+    g_asked = Asked{window,
+                    static_cast<xcb_window_t>(window->winId()),
+                    window->windowFlags(),
+                    window->minimumSize(),
+                    window->maximumSize(),
+                    *extents,
                     std::chrono::steady_clock::now() + kAnswerWithin};
 }
 
@@ -148,8 +168,9 @@ std::optional<QMargins> AskFrame(QWidget* window, const std::function<void()>& m
   const auto id = static_cast<xcb_window_t>(window->winId());
   xcb_atom_t extents = XCB_ATOM_NONE;
   auto deadline = std::chrono::steady_clock::now() + kAnswerWithin;
-  // Asked ahead for this very native window: the answer may be in already.
-  if (ahead && ahead->window == window && ahead->id == id) {
+  // Asked ahead for this very native window, framed the same since: the
+  // answer may be in already.
+  if (ahead && ahead->StillFor(window, id)) {
     extents = ahead->extents;
     deadline = ahead->deadline;
   } else if (const auto asked = Ask(c, window)) {
