@@ -77,10 +77,12 @@ class IconEntry {
 bool AddIconSizes(QWidget* window, const QStringList& files) {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-  if (!c || !window || !window->isWindow() || !window->windowHandle()) return false;
+  if (!c) return false;
+  // Nothing to add to: not a window of its own, or none made yet.
+  if (!window || !window->isWindow() || !window->testAttribute(Qt::WA_WState_Created)) return true;
   const auto id = static_cast<xcb_window_t>(window->winId());
   const xcb_atom_t atom = IconAtom(c);
-  if (atom == XCB_ATOM_NONE) return false;
+  if (atom == XCB_ATOM_NONE) return true;
   for (const QString& file : files) {
     const IconEntry entry(file);
     // A request longer than the server takes would end the connection.

@@ -6,8 +6,8 @@
 class QWidget;
 
 // Appends the pictures in `files` (PNG) to the icon list the window manager
-// reads for `window`, a shown top-level window, one picture at a time and
-// each read straight into what is sent. False where the display is not X11
-// or the window has no native window, and nothing is added; a picture that
-// does not read is left out.
+// reads for `window`, a top-level window, one picture at a time and each
+// read straight into what is sent. A picture that does not read is left out,
+// and a window with no native window yet gets nothing. False, and nothing
+// added, only where the display is not X11.
 bool AddIconSizes(QWidget* window, const QStringList& files);
