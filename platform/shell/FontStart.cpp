@@ -11,6 +11,8 @@
 #include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <locale.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <condition_variable>
 #include <deque>
@@ -46,6 +48,19 @@ QByteArray DisplayPluginToLoad() {
 }
 
 QByteArray g_displayPlugin;
+
+// A new thread starts on its creator's processor, and some schedulers leave
+// it there for milliseconds, each of the two running half the time while the
+// toolkit starts. The start-up thread is sent to another processor at once;
+// it ends once start-up is done.
+void KeepOffThisProcessor(std::thread& thread) {
+  const int here = sched_getcpu();
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (here < 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0 || !CPU_ISSET(here, &allowed)) return;
+  CPU_CLR(here, &allowed);
+  if (CPU_COUNT(&allowed) > 0) pthread_setaffinity_np(thread.native_handle(), sizeof allowed, &allowed);
+}
 
 void Run() {
   // Kept loaded for good, as the toolkit keeps it.
@@ -84,6 +99,7 @@ void StartFontConfiguration() {
   g_displayPlugin = DisplayPluginToLoad();
   try {
     g_thread = std::thread(Run);
+    KeepOffThisProcessor(g_thread);
   } catch (const std::system_error&) {
     // No thread to be had: the toolkit reads it itself, as without this.
   }

@@ -5,6 +5,8 @@
 // starts with no thread.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include <stdlib.h>
 
 #include <QFile>
@@ -62,6 +64,21 @@ TEST(StartUpThread, AfterTheWaitWorkIsDoneAtOnceAndNoThreadStartsAgain) {
   DoAside([&] { ranOn = std::this_thread::get_id(); });
   EXPECT_EQ(ranOn, std::this_thread::get_id());
   AwaitFontConfiguration();  // a second wait returns at once
+}
+
+TEST(StartUpThread, RunsOffTheProcessorItWasStartedOn) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  if (CPU_COUNT(&allowed) < 2) GTEST_SKIP() << "one processor: nowhere else to go";
+  StartFontConfiguration();
+  cpu_set_t own;
+  CPU_ZERO(&own);
+  int got = -1;
+  DoAside([&] { got = pthread_getaffinity_np(pthread_self(), sizeof own, &own); });
+  AwaitFontConfiguration();
+  ASSERT_EQ(got, 0);
+  EXPECT_EQ(CPU_COUNT(&own), CPU_COUNT(&allowed) - 1) << "the thread may run where it was started";
 }
 
 // The start-up thread loads the toolkit's X11 display plugin ahead only
