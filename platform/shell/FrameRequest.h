@@ -14,8 +14,9 @@ class QWidget;
 // gives none in time, or the display is not X11.
 std::optional<QMargins> AskFrame(QWidget* window, const std::function<void()>& meanwhile = {});
 
-// Asks the same ahead, once the window is made and sized, so that the answer
-// is in by the time it is shown: AskFrame then asks no more, unless the
-// window was made anew or its flags, or which of its sides can be resized
-// (the frame depends on them), have changed since. One window at a time.
+// Asks the same ahead, while the window is still being readied, so that the
+// answer is in by the time it is shown: AskFrame then asks no more, unless
+// the window was made anew or its flags, or which of its sides can be
+// resized (the frame depends on them), have changed since. One window at a
+// time.
 void AskFrameAhead(QWidget* window);
