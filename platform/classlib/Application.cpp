@@ -43,14 +43,23 @@ namespace {
 // needs: the window manager's title bar and the task bar draw no larger.
 constexpr int kFirstIconSize = 32;
 
-// The program's main icon: the sizes the program carries in its MAINICON
-// resource folder (each file named by its size) up to `largest`, so window
-// lists and task switchers pick a sharp one.
-std::vector<QImage> MainIconImages(int largest) {
-  std::vector<QImage> images;
+// The files of the program's main icon in its MAINICON resource folder,
+// each named by its size, for the sizes above `smallest` up to `largest`:
+// window lists and task switchers pick a sharp one.
+QStringList MainIconFiles(int smallest, int largest) {
+  QStringList files;
   for (QDirIterator it(":/MAINICON"); it.hasNext();) {
     const QString file = it.next();
-    if (QFileInfo(file).baseName().toInt() > largest) continue;
+    const int size = QFileInfo(file).baseName().toInt();
+    if (size > smallest && size <= largest) files.push_back(file);
+  }
+  return files;
+}
+
+// The main icon's sizes up to `largest`, decoded.
+std::vector<QImage> MainIconImages(int largest) {
+  std::vector<QImage> images;
+  for (const QString& file : MainIconFiles(0, largest)) {
     QImage image = QImageReader(file, "png").read();
     if (!image.isNull()) images.push_back(std::move(image));
   }
@@ -69,16 +78,6 @@ QIcon MainIcon(int largest) {
   QIcon icon;
   for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
   return icon;
-}
-
-// The files of the icon's sizes that the first sight does without.
-QStringList LargerIconFiles() {
-  QStringList files;
-  for (QDirIterator it(":/MAINICON"); it.hasNext();) {
-    const QString file = it.next();
-    if (QFileInfo(file).baseName().toInt() > kFirstIconSize) files.push_back(file);
-  }
-  return files;
 }
 
 // Paints `window` into a picture nobody sees. The glyphs drawn and the
@@ -359,7 +358,8 @@ void TApplication::GiveLargerIconSizes(QWidget* window) {
   // window manager takes the sizes as they come. Each is decoded only for
   // as long as it is sent.
   QTimer::singleShot(0, window, [this, window] {
-    if (largerIconsEverywhere_ || AddIconSizes(window, LargerIconFiles())) return;
+    if (largerIconsEverywhere_ || AddIconSizes(window, MainIconFiles(kFirstIconSize, std::numeric_limits<int>::max())))
+      return;
     // No X11 display: the toolkit's own window icon, every size for every
     // window.
     largerIconsEverywhere_ = true;

@@ -1,45 +1,24 @@
 #include "platform/shell/FrameRequest.h"
 
-#include <xcb/xcb.h>
-
-#include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
-#include <memory>
 #include <thread>
 #include <utility>
+
+#include "platform/shell/XConnection.h"
 
 namespace {
 // The longest the user-interface thread waits for the window manager.
 constexpr std::chrono::milliseconds kAnswerWithin{100};
 constexpr std::chrono::microseconds kAskEvery{200};
 
-template <typename Reply>
-using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <typename Reply>
-Owned<Reply> Own(Reply* reply) {
-  return Owned<Reply>(reply, &std::free);
-}
-
-xcb_intern_atom_cookie_t AskAtom(xcb_connection_t* c, const char* name) {
-  return xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
-}
-
-xcb_atom_t AtomFrom(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie) {
-  const auto reply = Own(xcb_intern_atom_reply(c, cookie, nullptr));
-  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
 // Whether the window manager lists `atom` among what it supports.
 bool Supports(xcb_connection_t* c, xcb_window_t root, xcb_atom_t supported, xcb_atom_t atom) {
   constexpr uint32_t kMostAtoms = 4096;
-  const auto reply =
-      Own(xcb_get_property_reply(c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, kMostAtoms), nullptr));
+  const auto reply = OwnReply(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, kMostAtoms), nullptr));
   if (!reply || reply->format != 32 || reply->type != XCB_ATOM_ATOM) return false;
   const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
   const int count = xcb_get_property_value_length(reply.get()) / 4;
@@ -52,7 +31,7 @@ bool Supports(xcb_connection_t* c, xcb_window_t root, xcb_atom_t supported, xcb_
 // has written them on the window.
 std::optional<QMargins> Extents(xcb_connection_t* c, xcb_window_t window, xcb_atom_t extents) {
   const auto reply =
-      Own(xcb_get_property_reply(c, xcb_get_property(c, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+      OwnReply(xcb_get_property_reply(c, xcb_get_property(c, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
   if (!reply || reply->format != 32 || reply->type != XCB_ATOM_CARDINAL ||
       xcb_get_property_value_length(reply.get()) != 16)
     return std::nullopt;
@@ -104,11 +83,6 @@ struct Asked {
 };
 std::optional<Asked> g_asked;
 
-xcb_connection_t* Connection() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 ? x11->connection() : nullptr;
-}
-
 // Asks the window manager for the frame of `window`, a top-level window not
 // on the screen: the property its answer will come in, or nothing where it
 // takes no such question.
@@ -119,7 +93,7 @@ std::optional<xcb_atom_t> Ask(xcb_connection_t* c, QWidget* window) {
   const auto requestCookie = AskAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
   const auto extentsCookie = AskAtom(c, "_NET_FRAME_EXTENTS");
   const auto supportedCookie = AskAtom(c, "_NET_SUPPORTED");
-  const auto treeReply = Own(xcb_query_tree_reply(c, tree, nullptr));
+  const auto treeReply = OwnReply(xcb_query_tree_reply(c, tree, nullptr));
   const xcb_window_t root = treeReply ? treeReply->root : xcb_window_t{XCB_WINDOW_NONE};
   const xcb_atom_t request = AtomFrom(c, requestCookie);
   const xcb_atom_t extents = AtomFrom(c, extentsCookie);
@@ -137,7 +111,7 @@ bool Askable(xcb_connection_t* c, const QWidget* window) {
 }  // namespace
 
 void AskFrameAhead(QWidget* window) {
-  xcb_connection_t* c = Connection();
+  xcb_connection_t* c = ToolkitConnection();
   if (!Askable(c, window)) return;
   g_asked.reset();
   if (const auto extents = Ask(c, window))
@@ -161,7 +135,7 @@ std::optional<QMargins> AskFrame(QWidget* window, const std::function<void()>& m
     }
     ~Meanwhile() { Do(); }
   } other{meanwhile};
-  xcb_connection_t* c = Connection();
+  xcb_connection_t* c = ToolkitConnection();
   std::optional<Asked> ahead;
   ahead.swap(g_asked);
   if (!Askable(c, window)) return std::nullopt;

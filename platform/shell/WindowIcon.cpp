@@ -1,32 +1,21 @@
 #include "platform/shell/WindowIcon.h"
 
 #include <sys/mman.h>
-#include <xcb/xcb.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QWidget>
-#include <QWindow>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
+
+#include "platform/shell/XConnection.h"
 
 namespace {
-constexpr char kIconProperty[] = "_NET_WM_ICON";
 // Pictures larger than this are not icons; a damaged size field must not
 // make us allocate at will.
 constexpr int kLargestSide = 1024;
 // The words of a property change before its data.
 constexpr std::size_t kRequestHeader = 6;
-
-xcb_atom_t IconAtom(xcb_connection_t* c) {
-  const auto cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(kIconProperty)), kIconProperty);
-  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(xcb_intern_atom_reply(c, cookie, nullptr),
-                                                                       &std::free);
-  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
 
 // One entry of the property: width, height, then the pixels as 32-bit ARGB,
 // row after row. Mapped on its own, so that its pages go back to the system
@@ -75,13 +64,12 @@ class IconEntry {
 }  // namespace
 
 bool AddIconSizes(QWidget* window, const QStringList& files) {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  xcb_connection_t* c = ToolkitConnection();
   if (!c) return false;
   // Nothing to add to: not a window of its own, or none made yet.
   if (!window || !window->isWindow() || !window->testAttribute(Qt::WA_WState_Created)) return true;
   const auto id = static_cast<xcb_window_t>(window->winId());
-  const xcb_atom_t atom = IconAtom(c);
+  const xcb_atom_t atom = AtomFrom(c, AskAtom(c, "_NET_WM_ICON"));
   if (atom == XCB_ATOM_NONE) return true;
   for (const QString& file : files) {
     const IconEntry entry(file);
