@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   // Counts what is free before the font thread takes any of it.
   WatchResources(program);
   StartFontConfiguration();
+  ConnectSessionBusEarly();
   ReadMainIconAside();
   // A desktop theme that draws through GTK loads GTK's accessibility bridge
   // too, and a screen reader would list a second, empty copy of the program.

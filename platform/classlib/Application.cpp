@@ -148,6 +148,7 @@ TApplication::~TApplication() {
   // What this object handed to the start-up thread uses the toolkit, which
   // may go next: a program can end before its form has waited for it.
   AwaitFontConfiguration();
+  AwaitSessionBus();
   OnTerminationSignal({});
   qApp->removeEventFilter(filter_);
   delete filter_;

@@ -1,11 +1,13 @@
 #include "platform/shell/FontStart.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QLoggingCategory>
 #include <QSet>
 #include <QWidget>
 #include <dlfcn.h>
@@ -31,7 +33,10 @@ std::mutex g_joinMutex;
 
 // Joins the thread when the program ends before anything waited for it.
 struct ThreadJoin {
-  ~ThreadJoin() { AwaitFontConfiguration(); }
+  ~ThreadJoin() {
+    AwaitFontConfiguration();
+    AwaitSessionBus();
+  }
 } g_join;
 
 // The toolkit's X11 display plugin, where the toolkit will load it: loading
@@ -136,10 +141,86 @@ void LoadFontListAside() {
   });
 }
 
+namespace {
+// The session bus, connected on a thread of its own from early in the
+// toolkit's start. The toolkit's application object exists from near the
+// beginning of its constructor, long before the constructor returns, and
+// the first logging category the toolkit makes on the main thread after
+// that is the sign of it: the filter that sees it comes first in the
+// logging's chain of filters until the application object is up.
+enum class BusStep { Waiting, Connect, Cancelled };
+std::mutex g_busMutex;
+std::condition_variable g_busHanded;
+BusStep g_busStep = BusStep::Waiting;
+std::thread g_busThread;
+std::mutex g_busJoinMutex;
+pthread_t g_mainThread;
+QLoggingCategory::CategoryFilter g_nextFilter = nullptr;
+// The main thread's own, as is the filter's use of them.
+bool g_busWatched = false;
+bool g_busBegun = false;
+
+void BeginSessionBus() {
+  if (g_busBegun) return;
+  g_busBegun = true;
+  {
+    std::lock_guard<std::mutex> lock(g_busMutex);
+    if (g_busStep == BusStep::Waiting) g_busStep = BusStep::Connect;
+  }
+  g_busHanded.notify_one();
+}
+
+void WatchForApplication(QLoggingCategory* category) {
+  if (g_nextFilter) g_nextFilter(category);
+  if (pthread_equal(pthread_self(), g_mainThread) && QCoreApplication::instance()) BeginSessionBus();
+}
+
+void ConnectWhenHanded() {
+  {
+    std::unique_lock<std::mutex> lock(g_busMutex);
+    g_busHanded.wait(lock, [] { return g_busStep != BusStep::Waiting; });
+    if (g_busStep == BusStep::Cancelled) return;
+  }
+  (void)QDBusConnection::sessionBus();
+}
+}  // namespace
+
+void ConnectSessionBusEarly() {
+  if (g_busWatched || g_busThread.joinable() || QCoreApplication::instance()) return;
+  try {
+    g_busThread = std::thread(ConnectWhenHanded);
+    KeepOffThisProcessor(g_busThread);
+  } catch (const std::system_error&) {
+    return;  // connected aside once the application object is up, as without this
+  }
+  g_mainThread = pthread_self();
+  g_busWatched = true;
+  g_nextFilter = QLoggingCategory::installFilter(WatchForApplication);
+}
+
 void ConnectSessionBusAside() {
+  if (g_busWatched) {
+    // The watch is over: the application object is up.
+    g_busWatched = false;
+    const QLoggingCategory::CategoryFilter current = QLoggingCategory::installFilter(g_nextFilter);
+    if (current != WatchForApplication) QLoggingCategory::installFilter(current);
+    BeginSessionBus();
+    return;
+  }
+  if (g_busThread.joinable()) return;
   // Connecting is waiting on the bus daemon's answers, most of it; the
   // connection is the toolkit's one for the whole program.
   DoAside([] { (void)QDBusConnection::sessionBus(); });
+}
+
+void AwaitSessionBus() {
+  {
+    std::lock_guard<std::mutex> lock(g_busMutex);
+    if (g_busStep == BusStep::Waiting) g_busStep = BusStep::Cancelled;
+  }
+  g_busHanded.notify_one();
+  std::lock_guard<std::mutex> join(g_busJoinMutex);
+  if (g_busThread.joinable()) g_busThread.join();
 }
 
 void LoadFontsOf(const QWidget* window) {

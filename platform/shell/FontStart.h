@@ -19,10 +19,24 @@ void DoAside(std::function<void()> work);
 // the program's font substitutes are in: the first text then finds it made.
 void LoadFontListAside();
 
-// Hands the program's connection to the session bus to that thread, once the
-// toolkit is up: the accessibility bridge, which the first label's text
-// starts, then finds it made.
+// The program's connection to the session bus. Making it is mostly waiting:
+// on the bus daemon's answers and, where the session names no bus, on the
+// helper program that finds one. The accessibility bridge, which the first
+// label's text starts, then finds it made.
+//
+// Called in main before the toolkit's application object is made: starts a
+// thread of its own that connects as soon as that object exists, early in
+// its constructor, while the toolkit goes on with the display.
+void ConnectSessionBusEarly();
+
+// Called once the application object is up. After ConnectSessionBusEarly,
+// ends its watch and has it connect now if it has not begun; otherwise hands
+// the connection to the start-up thread.
 void ConnectSessionBusAside();
+
+// Waits for the connection begun early, if any; where it has not begun, it
+// never will. Called before the application object goes.
+void AwaitSessionBus();
 
 // Waits until the configuration has been read and the work handed over done.
 // Called before the first text is measured, so that the toolkit never reads
