@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QSet>
@@ -133,12 +132,11 @@ void AwaitFontConfiguration() {
 }
 
 void LoadFontListAside() {
-  DoAside([] {
-    // The list of fonts, and each face's substitutes for characters it
-    // lacks, are kept for every thread; the faces themselves are not.
-    (void)QFontDatabase::families();
-    (void)QFontMetricsF(QGuiApplication::font()).height();
-  });
+  // The list of fonts is kept for every thread. A face opened here would not
+  // be: measuring text here too would save the main thread a fraction of a
+  // millisecond, and leave a quarter of a megabyte of this thread's memory
+  // in pieces once it ends.
+  DoAside([] { (void)QFontDatabase::families(); });
 }
 
 namespace {
