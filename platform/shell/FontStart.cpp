@@ -143,10 +143,10 @@ namespace {
 // The session bus, connected on a thread of its own from early in the
 // toolkit's start. The toolkit's application object exists from near the
 // beginning of its constructor, long before the constructor returns. The
-// first logging category the toolkit sets up on the main thread after that
-// (it applies its logging rules at once) is the sign: the filter that sees
-// it comes first in the logging's chain of filters until the application
-// object is up.
+// first logging category the toolkit makes on the main thread after that
+// (as it sets out to load its display plugin) is the sign: the filter that
+// sees it comes first in the logging's chain of filters until the
+// application object is up.
 enum class BusStep { Waiting, Connect, Cancelled };
 std::mutex g_busMutex;
 std::condition_variable g_busHanded;
