@@ -30,7 +30,16 @@ bool g_closed = false;
 std::thread g_thread;
 std::mutex g_joinMutex;
 
-// Joins the thread when the program ends before anything waited for it.
+// The session bus's own thread (below).
+enum class BusStep { Waiting, Connect, Cancelled };
+std::mutex g_busMutex;
+std::condition_variable g_busHanded;
+BusStep g_busStep = BusStep::Waiting;
+std::thread g_busThread;
+std::mutex g_busJoinMutex;
+
+// Joins the threads when the program ends before anything waited for them;
+// made after what it joins, so that it goes first.
 struct ThreadJoin {
   ~ThreadJoin() {
     AwaitFontConfiguration();
@@ -147,12 +156,6 @@ namespace {
 // (as it sets out to load its display plugin) is the sign: the filter that
 // sees it comes first in the logging's chain of filters until the
 // application object is up.
-enum class BusStep { Waiting, Connect, Cancelled };
-std::mutex g_busMutex;
-std::condition_variable g_busHanded;
-BusStep g_busStep = BusStep::Waiting;
-std::thread g_busThread;
-std::mutex g_busJoinMutex;
 pthread_t g_mainThread;
 QLoggingCategory::CategoryFilter g_nextFilter = nullptr;
 // The main thread's own, as is the filter's use of them.

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -137,4 +138,14 @@ TEST_F(SessionBusEarly, LoggingRulesStillApplyWhileWatching) {
   EXPECT_FALSE(made.isDebugEnabled());
   EXPECT_TRUE(made.isWarningEnabled());
   AwaitSessionBus();
+}
+
+TEST(SessionBusEnd, AProgramEndingBeforeItsApplicationObjectEndsCleanly) {
+  // Nothing waited for the thread: the program's own end joins it.
+  EXPECT_EXIT(
+      {
+        ConnectSessionBusEarly();
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
