@@ -22,7 +22,7 @@ package_pkgs=(git)
 # speech-dispatcher and espeak-ng (onto ALSA's null device), the shell
 # scripts' and the C++ format's checks, and the package check (its judges, and a fresh Debian
 # root to run the package's autopkgtest in).
-test_pkgs=(clang libclang-rt-14-dev xvfb openbox trayer tint2 xfce4-panel xdotool x11-apps x11-utils
+test_pkgs=(clang libclang-rt-dev xvfb openbox trayer tint2 xfce4-panel xdotool x11-apps x11-utils
            qt6-gtk-platformtheme qt6-wayland sway wtype grim fonts-dejavu-core
            imagemagick at-spi2-core python3 python3-pyatspi dbus dbus-x11
            python3-xlib
