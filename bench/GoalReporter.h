@@ -14,7 +14,7 @@ class GoalReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
+      if (Failed(run)) continue;
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       ns_[run.run_name.function_name] = run.GetAdjustedRealTime() * NanosecondsPer(run.time_unit);
     }
@@ -31,6 +31,17 @@ class GoalReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  // Google Benchmark 1.8 replaced a run's error_occurred with skipped (for
+  // an error or a SkipWithMessage); Debian 12 has 1.7, Debian 13 1.9.
+  template <class R>
+  static bool Failed(const R& run) {
+    if constexpr (requires { run.skipped; }) {
+      return static_cast<bool>(run.skipped);
+    } else {
+      return run.error_occurred;
+    }
+  }
+
   static double NanosecondsPer(benchmark::TimeUnit unit) {
     switch (unit) {
       case benchmark::kSecond: return 1e9;
