@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# Sourced by the scripts that try things on a new Debian 12 machine: a
+# Sourced by the scripts that try things on a new Debian machine: a
 # minimal Debian root made with mmdebstrap from this machine's mirror, with
 # the kernel's file systems mounted so programs run in it as on a machine of
 # their own. Needs root.
@@ -9,7 +9,9 @@
 #                           every mount and process made in there goes away
 #                           when it ends, whatever happens
 #   droot_make DIR [PKG...] bootstraps DIR (minbase, plus PKG) with this
-#                           machine's Debian sources and their package lists
+#                           machine's Debian sources and their package lists,
+#                           of the release VONDREL_SUITE names (bookworm or
+#                           trixie; default: this machine's)
 #   droot_mount DIR         makes DIR a mount point and mounts proc, sys, dev,
 #                           dev/pts and dev/shm in it
 #   droot_run DIR CMD...    runs CMD in DIR as root with a clean environment
@@ -28,14 +30,18 @@ droot_enter() {
 
 droot_make() {
   local dir=$1; shift
-  local sources include=()
-  mapfile -t sources < <(debian_sources) && [[ ${#sources[@]} -gt 0 ]] || return 1
+  local suite=${VONDREL_SUITE:-$(debian_release)} sources include=()
+  if ! debian_known_release "$suite"; then
+    echo "cannot make a Debian root of '$suite': Vondrel supports bookworm (Debian 12) and trixie (Debian 13)" >&2
+    return 1
+  fi
+  mapfile -t sources < <(debian_sources "$suite") && [[ ${#sources[@]} -gt 0 ]] || return 1
   [[ $# -gt 0 ]] && include=(--include="$(IFS=,; echo "$*")")
-  echo "mmdebstrap: Debian 12 (minbase${*:+ + $*}) from ${sources[0]#deb } and ${#sources[@]} source(s) in all into $dir"
+  echo "mmdebstrap: Debian $suite (minbase${*:+ + $*}) from ${sources[0]#deb } and ${#sources[@]} source(s) in all into $dir"
   # The package lists stay, so apt in the root can install at once; no
   # translated descriptions are fetched.
   if ! mmdebstrap --variant=minbase --skip=cleanup/apt/lists --aptopt='Acquire::Languages "none"' \
-       "${include[@]}" bookworm "$dir" "${sources[@]}" \
+       "${include[@]}" "$suite" "$dir" "${sources[@]}" \
        >"$dir.mmdebstrap.log" 2>&1; then
     tail -n 20 "$dir.mmdebstrap.log" >&2
     echo "mmdebstrap failed (whole log: $dir.mmdebstrap.log)" >&2

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Proves the README's two commands on a new Debian 12 machine: bootstraps a
-# minimal Debian root (mmdebstrap, minbase, plus git) from this machine's
-# mirror, clones the current commit into it, runs the run command there
-# until a window captioned "Vondrel 1.5" is mapped on an X server of this
-# machine, then runs the test command there. Prints both times.
-#   sudo bash scripts/fresh-check.sh [--keep]
-# --keep leaves the root in place (its path is printed) for a look inside.
+# Proves the README's two commands on a new Debian 12 or 13 machine:
+# bootstraps a minimal Debian root (mmdebstrap, minbase, plus git and
+# ca-certificates) from this machine's mirror, clones the current commit
+# into it, runs the run command there until a window captioned
+# "Vondrel 1.5" is mapped on an X server of this machine, then runs the
+# test command there. Prints both times.
+#   sudo bash scripts/fresh-check.sh [--suite bookworm|trixie] [--keep]
+# --suite names the release (bookworm is Debian 12, trixie Debian 13; also
+# taken from VONDREL_SUITE; default: this machine's own). --keep leaves the
+# root in place (its path is printed) for a look inside.
 # A machine that already has a tool hides a missing install step; this one
 # has nothing but what minbase and git bring.
 set -uo pipefail
@@ -18,7 +21,19 @@ die() { echo "fresh-check: $*" >&2; exit 1; }
 
 if ! droot_inside; then
   keep=0
-  [[ ${1:-} == --keep ]] && keep=1
+  VONDREL_SUITE=${VONDREL_SUITE:-$(debian_release)}
+  while [[ $# -gt 0 ]]; do
+    case $1 in
+      --keep) keep=1 ;;
+      --suite) [[ $# -ge 2 ]] || die "--suite needs a release (bookworm or trixie)"; VONDREL_SUITE=$2; shift ;;
+      --suite=*) VONDREL_SUITE=${1#--suite=} ;;
+      *) die "unknown argument '$1' (expected --suite bookworm|trixie or --keep)" ;;
+    esac
+    shift
+  done
+  debian_known_release "$VONDREL_SUITE" ||
+    die "cannot check the release '$VONDREL_SUITE': Vondrel supports bookworm (Debian 12) and trixie (Debian 13)"
+  export VONDREL_SUITE
   [[ $(id -u) -eq 0 ]] || die "must run as root: it bootstraps a Debian root and mounts file systems in it (sudo bash $0)"
   missing=()
   for tool in mmdebstrap git unshare chroot Xvfb xdotool; do
@@ -34,7 +49,8 @@ if ! droot_inside; then
   VONDREL_WORK=$(mktemp -d "${TMPDIR:-/var/tmp}/vondrel-fresh.XXXXXX") || die "cannot make a work folder"
   export VONDREL_KEEP=$keep VONDREL_COMMIT
   VONDREL_COMMIT=$(git -C "$repo" rev-parse HEAD)
-  droot_enter "$@"
+  echo "fresh-check: Debian $VONDREL_SUITE"
+  droot_enter
   rc=$?
   # The namespace is gone, and its mounts with it.
   if [[ $keep -eq 1 ]]; then
@@ -48,7 +64,7 @@ fi
 # ---- in a mount and PID namespace of our own --------------------------------
 root=$VONDREL_WORK/root
 t0=$(date +%s)
-droot_make "$root" git || die "cannot bootstrap the Debian root"
+droot_make "$root" git ca-certificates || die "cannot bootstrap the Debian root"
 echo "fresh-check: Debian root ready in $(( $(date +%s) - t0 )) s"
 droot_mount "$root" || exit 1
 git clone -q "$repo" "$root/root/vondrel" && git -C "$root/root/vondrel" checkout -q "$VONDREL_COMMIT" ||

@@ -2,8 +2,8 @@
 # The package check: builds the Debian source and binary packages as the
 # README says (scripts/package.sh), judges them the way Debian does (lintian
 # on both, hardening-check, appstreamcli, desktop-file-validate, man), checks
-# what the binary package holds, then installs it into a fresh Debian 12
-# root and runs its autopkgtest there (debian/tests: both installed programs
+# what the binary package holds, then installs it into a fresh Debian root
+# of this machine's release (12 or 13) and runs its autopkgtest there (debian/tests: both installed programs
 # start, find their help files at the installed path and end with 0).
 # Without root (or sudo that needs no password) the package is unpacked and
 # run in a private mount namespace instead.
@@ -187,11 +187,11 @@ need_file "$svg" "scalable icon"
 if [[ $can_root -eq 1 ]]; then
   cat "$work/bootstrap.log"
   if [[ -z $installed ]]; then
-    fail "could not make a fresh Debian 12 root (above)"
+    fail "could not make a fresh Debian root of this machine's release (above)"
   elif wait "$installed"; then
     installed=""
     cat "$work/installed.log"
-    pass "installed into a fresh Debian 12 root, where its autopkgtest passed"
+    pass "installed into a fresh Debian root of this machine's release, where its autopkgtest passed"
   else
     installed=""
     cat "$work/installed.log"

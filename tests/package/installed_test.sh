@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the package into a fresh Debian 12 root and runs its autopkgtest
-# there (debian/tests: both installed programs start on a virtual X server,
-# open their help files from the installed path and end with 0). The root
+# Installs the package into a fresh Debian root of this machine's release
+# and runs its autopkgtest there (debian/tests: both installed programs
+# start on a virtual X server, open their help files from the installed
+# path and end with 0). The root
 # comes from mmdebstrap (minbase, this machine's Debian sources);
 # autopkgtest installs the package with its dependencies and no
 # recommends, as a user with nothing else would, through its chroot
@@ -55,7 +56,7 @@ root=${VONDREL_ROOT:-$VONDREL_WORK/root}
 if [[ ! -d $root ]]; then
   t0=$(date +%s)
   droot_make "$root" || die "cannot bootstrap a Debian root"
-  echo "ok:   a fresh Debian 12 root (minbase) in $(( $(date +%s) - t0 )) s"
+  echo "ok:   a fresh Debian root of this machine's release (minbase) in $(( $(date +%s) - t0 )) s"
 fi
 [[ $VONDREL_BOOTSTRAP -eq 1 ]] && exit 0
 
