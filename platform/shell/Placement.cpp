@@ -69,12 +69,15 @@ using Rule = std::function<QPoint(const QScreen& screen, const QSize& outer)>;
 void PlaceFrame(QWidget* window, const QWidget* over, const QMargins& frame, const Rule& rule) {
   QScreen* screen = ScreenFor(over);
   if (!screen) return;
+  // Moving a window not yet shown to another monitor may give it the
+  // toolkit's default size again (Qt 6.8 does): it keeps the one it has.
+  const QSize size = window->size();
   if (window->screen() != screen) window->setScreen(screen);
-  const QPoint at = rule(*screen, window->size().grownBy(frame));
+  const QPoint at = rule(*screen, size.grownBy(frame));
   // The inside goes where the frame leaves room for it: the window manager
   // frames a window round its inside. (move() would go by the frame the
   // widget last knew, which may still be none just after framing.)
-  window->setGeometry(QRect(at + QPoint(frame.left(), frame.top()), window->size()));
+  window->setGeometry(QRect(at + QPoint(frame.left(), frame.top()), size));
 }
 
 // Places its window again the first time the window manager has framed it,
