@@ -255,6 +255,10 @@ void AnnounceNews(QLabel* label, const QString& text) {
     QAccessible::updateAccessibility(&hide);
   }
   news->text = text;
+  // A screen reader that keeps what it has read of an object (Orca 48 does)
+  // would announce the old text again without being told it changed.
+  QAccessibleEvent renamed(iface, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&renamed);
   news->shown = true;
   QAccessibleEvent show(iface, QAccessible::ObjectShow);
   QAccessible::updateAccessibility(&show);

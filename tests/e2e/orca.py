@@ -113,7 +113,17 @@ class Orca:
         return [" ".join(p.split()) for p in plain]
 
     def said(self, text, since=0):
-        return any(text in s for s in self.spoken(since) + self.sent(since))
+        """Whether Orca said `text` since the mark; a tuple of texts: any of them, for what
+        Orca's versions word differently."""
+        texts = text if isinstance(text, tuple) else (text,)
+        return any(t in s for s in self.spoken(since) + self.sent(since) for t in texts)
+
+    def focused_on(self, name, since=0):
+        """Whether Orca took the object `name` for the one with the focus since the mark,
+        spoken or not."""
+        wanted = f"Request to set locus of focus to [{name}]"
+        with self._lock:
+            return any(wanted in line for line in self.lines[since:])
 
     def wait_said(self, text, since=0, timeout=20):
         wait_until(lambda: self.said(text, since), timeout=timeout,
