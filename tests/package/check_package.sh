@@ -116,13 +116,18 @@ same_list() {
   fi
 }
 
+no_branch_protection=()
+[[ $(dpkg --print-architecture) != arm64 ]] && hardening-check --help 2>&1 | grep -q -- --nobranchprotection &&
+  no_branch_protection=(--nobranchprotection)
 for ed in "${editions[@]}"; do
   id=org.vondrel.vondrel$ed
   prog=$bin_dir/vondrel$ed
   need_file "$prog" "program"
   # Debian 12's C start files carry no control-flow marks, so the linker
-  # can mark no program built there; that one check is left out.
-  if report=$(hardening-check --nocfprotection "$root$prog" 2>&1); then
+  # can mark no program built there; that one check is left out. Branch
+  # protection is an Arm feature, which Debian 13's hardening-check asks of
+  # a program for any processor.
+  if report=$(hardening-check --nocfprotection "${no_branch_protection[@]}" "$root$prog" 2>&1); then
     pass "hardening-check: $prog has PIE, stack protector, fortify, relro and bind-now"
   else
     echo "$report"
