@@ -117,7 +117,7 @@ same_list() {
 }
 
 no_branch_protection=()
-[[ $(dpkg --print-architecture) != arm64 ]] && hardening-check --help 2>&1 | grep -q -- --nobranchprotection &&
+[[ $(dpkg --print-architecture) != arm64 && $(hardening-check --help 2>&1) == *--nobranchprotection* ]] &&
   no_branch_protection=(--nobranchprotection)
 for ed in "${editions[@]}"; do
   id=org.vondrel.vondrel$ed
