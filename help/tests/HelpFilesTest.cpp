@@ -131,7 +131,10 @@ constexpr IndexWord kIndexWords[] = {
     {"close", "commands", 0},     {"close", "usinghelp", 0},   {"quit", "commands", 0},  {"toolbar", "window", 0},
     {"tooltip", "hints", 0},      {"shortcut", "commands", 0}, {"mouse", "commands", 0}, {"mouse", "settings", 0},
     {"hide", "tray", 32},         {"minimize", "tray", 32},    {"hide", "hideshow", 16}, {"unfold", "hideshow", 16},
-    {"minimize", "hideshow", 16},
+    {"minimize", "hideshow", 16}, {"die", "rolling", 0},       {"die", "scoring", 0},    {"right-click", "popup", 0},
+    {"popup", "popup", 0},        {"Alt", "commands", 0},      {"Alt", "rolling", 0},    {"average", "odds", 0},
+    {"percent", "odds", 0},       {"task bar", "tray", 32},    {"taskbar", "tray", 32},  {"task bar", "hideshow", 16},
+    {"taskbar", "hideshow", 16},
 };
 
 TEST_P(HelpFiles, HoldsTheTopicsTheProgramAsksFor) {
