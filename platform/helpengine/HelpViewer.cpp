@@ -282,11 +282,17 @@ class HelpViewerWindow : public QWidget {
     indexFilter_->setClearButtonEnabled(true);
     indexList_ = MakeList(&index_);
     Name(indexList_, "helpIndexList", "Keywords");
+    // An empty list says why it is empty.
+    indexNone_ = new QLabel("No keyword matches what you typed.");
+    Name(indexNone_, "helpIndexNone", "No keyword found");
+    indexNone_->setWordWrap(true);
+    indexNone_->hide();
 
     auto* indexPage = new QWidget;
     auto* indexLayout = new QVBoxLayout(indexPage);
     indexLayout->setContentsMargins(0, 0, 0, 0);
     indexLayout->addWidget(indexFilter_);
+    indexLayout->addWidget(indexNone_);
     indexLayout->addWidget(indexList_);
     tabs_ = new QTabWidget;
     Name(tabs_, "helpTabs", "Contents and index");
@@ -383,6 +389,7 @@ class HelpViewerWindow : public QWidget {
     file_ = HelpFile{};
     current_.clear();
     indexFilter_->clear();
+    indexNone_->hide();
     topicView_->clear();
     setWindowTitle("Help");
   }
@@ -411,6 +418,7 @@ class HelpViewerWindow : public QWidget {
     index_.Filter(text);
     indexList_->setCurrentIndex(index_.index(0));
     indexList_->scrollToTop();
+    indexNone_->setVisible(loaded_ && index_.rowCount() == 0);
   }
 
   void Open(const HelpTopic* topic) {
@@ -425,6 +433,7 @@ class HelpViewerWindow : public QWidget {
   QListView* contentsList_ = nullptr;
   QLineEdit* indexFilter_ = nullptr;
   QListView* indexList_ = nullptr;
+  QLabel* indexNone_ = nullptr;
   QLabel* message_ = nullptr;
   TopicBrowser* topicView_ = nullptr;
 
