@@ -179,9 +179,7 @@ class HelpViewerWindow : public QWidget {
     setWindowTitle("Help");
     // Closing help must not end the program, say while its window is in the tray.
     setAttribute(Qt::WA_QuitOnClose, false);
-    // Help is read at length: in the desktop's own text font, not the
-    // program's small dialog font.
-    setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    setFont(ReadingFont());
     CreateWidgets();
     ConnectWidgets();
   }
@@ -230,6 +228,18 @@ class HelpViewerWindow : public QWidget {
     show();
     raise();
     activateWindow();
+  }
+
+  // Help is read at length: in the desktop's own text font, not the
+  // program's small dialog font. Where that is a generic name ("Sans
+  // Serif"), the font configuration of a small install may give it a
+  // typewriter face; Liberation Sans, which the program's package brings,
+  // comes before that.
+  static QFont ReadingFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setFamilies({font.family(), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    return font;
   }
 
   const HelpFile& File() const { return file_; }
