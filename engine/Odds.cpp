@@ -22,10 +22,14 @@ struct Counts {
   std::array<std::uint64_t, 21> ways{};
   std::uint64_t total = 1;
 
-  double Share(int fromNet, int toNet) const {
+  ExactChance Exact(int fromNet, int toNet) const {
     std::uint64_t sum = 0;
     for (int net = fromNet; net <= toNet; ++net) sum += ways[net + kOffset];
-    return static_cast<double>(sum) / static_cast<double>(total);
+    return {sum, total};
+  }
+  double Share(int fromNet, int toNet) const {
+    const ExactChance chance = Exact(fromNet, toNet);
+    return static_cast<double>(chance.ways) / static_cast<double>(chance.rolls);
   }
 };
 
@@ -67,6 +71,16 @@ std::array<double, 21> NetResultOdds(int pool, int difficulty) {
 double ChanceOfSuccess(int pool, int difficulty) { return CountNetResults(pool, difficulty).Share(1, 10); }
 
 double ChanceOfBotch(int pool, int difficulty) { return CountNetResults(pool, difficulty).Share(-10, -1); }
+
+ExactChance ExactChanceOfSuccess(int pool, int difficulty) { return CountNetResults(pool, difficulty).Exact(1, 10); }
+
+ExactChance ExactChanceOfBotch(int pool, int difficulty) { return CountNetResults(pool, difficulty).Exact(-10, -1); }
+
+std::uint64_t TenthsOfPercent(ExactChance chance) {
+  // Rounded in whole numbers, so that a half is seen as one: 10^10 rolls at
+  // most keep 2000 * ways far inside 64 bits.
+  return (2000 * chance.ways + chance.rolls) / (2 * chance.rolls);
+}
 
 double MeanNet(int pool, int difficulty) {
   const Counts counts = CountNetResults(pool, difficulty);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -84,6 +85,38 @@ TEST(Odds, HandWorkedCases) {
   EXPECT_DOUBLE_EQ(engine::ChanceOfBotch(2, 10), 0.17);
 }
 
+// The help shows chances in tenths of a percent; an exact half goes up, the
+// same way wherever it falls, as binary fractions cannot tell.
+TEST(Odds, TenthsOfAPercentRoundAnExactHalfUp) {
+  const struct {
+    const char* what;
+    engine::ExactChance (*chance)(int, int);
+    int pool, difficulty;
+    std::uint64_t ways, rolls, tenths;
+  } cases[] = {
+      {"success", engine::ExactChanceOfSuccess, 4, 6, 8005, 10000, 801},   // 80.05%
+      {"success", engine::ExactChanceOfSuccess, 4, 10, 2565, 10000, 257},  // 25.65%
+      {"botch", engine::ExactChanceOfBotch, 4, 5, 415, 10000, 42},         // 4.15%
+      {"botch", engine::ExactChanceOfBotch, 4, 10, 2565, 10000, 257},      // 25.65%
+      {"success", engine::ExactChanceOfSuccess, 1, 2, 9, 10, 900},         // no rounding
+      {"success", engine::ExactChanceOfSuccess, 3, 3, 920, 1000, 920},
+      {"botch", engine::ExactChanceOfBotch, 10, 2, 1469026, 10000000000, 0},  // below half a tenth
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", pool " + std::to_string(c.pool) + ", difficulty " +
+                 std::to_string(c.difficulty));
+    const engine::ExactChance chance = c.chance(c.pool, c.difficulty);
+    EXPECT_EQ(chance.ways, c.ways);
+    EXPECT_EQ(chance.rolls, c.rolls);
+    EXPECT_EQ(engine::TenthsOfPercent(chance), c.tenths);
+  }
+  // Just below and just above a half, and the half itself, out of the most rolls.
+  EXPECT_EQ(engine::TenthsOfPercent({4999999, 10000000000}), 0u);
+  EXPECT_EQ(engine::TenthsOfPercent({5000000, 10000000000}), 1u);
+  EXPECT_EQ(engine::TenthsOfPercent({9999999999, 10000000000}), 1000u);
+  EXPECT_EQ(engine::TenthsOfPercent({10000000000, 10000000000}), 1000u);
+}
+
 TEST(Odds, RejectsSettingsOutsideTheRange) {
   const std::pair<int, int> bad[] = {{0, 6}, {11, 6}, {-1, 6}, {5, 1}, {5, 11}, {5, 0}};
   for (const auto& [pool, diff] : bad) {
@@ -100,6 +133,8 @@ TEST(Odds, RejectsSettingsOutsideTheRange) {
     EXPECT_THROW(engine::ChanceOfSuccess(pool, diff), std::invalid_argument);
     EXPECT_THROW(engine::ChanceOfBotch(pool, diff), std::invalid_argument);
     EXPECT_THROW(engine::MeanNet(pool, diff), std::invalid_argument);
+    EXPECT_THROW(engine::ExactChanceOfSuccess(pool, diff), std::invalid_argument);
+    EXPECT_THROW(engine::ExactChanceOfBotch(pool, diff), std::invalid_argument);
   }
 }
 

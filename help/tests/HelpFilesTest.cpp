@@ -98,8 +98,8 @@ std::uint64_t Rolls(int pool, int difficulty, Wanted wanted) {
 }
 
 // A cell of a chance table against the exact chance `rolls` / `total`:
-// the chance in percent rounded to a tenth, or "<0.1" for one that rounds
-// to zero but is not zero. A trailing "%" is allowed.
+// the chance in percent rounded to a tenth, an exact half up, or "<0.1" for
+// one that rounds to zero but is not zero. A trailing "%" is allowed.
 void ExpectChanceCell(std::string cell, std::uint64_t rolls, std::uint64_t total, const std::string& where) {
   const double percent = 100.0 * static_cast<double>(rolls) / static_cast<double>(total);
   if (cell.ends_with('%')) cell.pop_back();
@@ -114,12 +114,10 @@ void ExpectChanceCell(std::string cell, std::uint64_t rolls, std::uint64_t total
   } catch (const std::exception&) {
   }
   ASSERT_TRUE(used == cell.size() && shown >= 0) << where << ": \"" << cell << "\" is no percentage";
-  const auto tenths = static_cast<std::int64_t>(shown * 10 + 0.5);
+  const auto tenths = static_cast<std::uint64_t>(shown * 10 + 0.5);
   EXPECT_FALSE(tenths == 0 && rolls > 0) << where << ": \"" << cell << "\" for a chance of " << percent << "%";
-  // Within half a tenth of a percent of the exact chance.
-  const std::int64_t off = static_cast<std::int64_t>(rolls) * 1000 - tenths * static_cast<std::int64_t>(total);
-  EXPECT_LE(2 * (off < 0 ? -off : off), static_cast<std::int64_t>(total))
-      << where << ": \"" << cell << "\" for " << percent << "%";
+  // The exact chance rounded to a tenth of a percent, an exact half up.
+  EXPECT_EQ(tenths, (rolls * 2000 + total) / (2 * total)) << where << ": \"" << cell << "\" for " << percent << "%";
 }
 
 // Words a player types into the index, and a topic each must find.
@@ -133,7 +131,10 @@ constexpr IndexWord kIndexWords[] = {
     {"close", "commands", 0},     {"close", "usinghelp", 0},   {"quit", "commands", 0},  {"toolbar", "window", 0},
     {"tooltip", "hints", 0},      {"shortcut", "commands", 0}, {"mouse", "commands", 0}, {"mouse", "settings", 0},
     {"hide", "tray", 32},         {"minimize", "tray", 32},    {"hide", "hideshow", 16}, {"unfold", "hideshow", 16},
-    {"minimize", "hideshow", 16},
+    {"minimize", "hideshow", 16}, {"die", "rolling", 0},       {"die", "scoring", 0},    {"right-click", "popup", 0},
+    {"popup", "popup", 0},        {"Alt", "commands", 0},      {"Alt", "rolling", 0},    {"average", "odds", 0},
+    {"percent", "odds", 0},       {"task bar", "tray", 32},    {"taskbar", "tray", 32},  {"task bar", "hideshow", 16},
+    {"taskbar", "hideshow", 16},
 };
 
 TEST_P(HelpFiles, HoldsTheTopicsTheProgramAsksFor) {
@@ -213,6 +214,30 @@ TEST_P(HelpFiles, ChanceTablesHoldTheExactOddsAndNoChanceAsZero) {
     }
     EXPECT_EQ(difficulties, (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9, 10})) << table.title;
     EXPECT_EQ(cells, 90) << table.title;
+  }
+}
+
+// The chances that lie exactly halfway between two tenths all round up.
+TEST_P(HelpFiles, ExactHalvesRoundUp) {
+  const struct {
+    const char* table;
+    int pool, difficulty;  // difficulty 2 is the first cell after the pool
+    const char* shown;
+  } cells[] = {{"Chance of at least one success", 4, 6, "80.1"},   // 80.05%
+               {"Chance of at least one success", 4, 10, "25.7"},  // 25.65%
+               {"Chance of a botch", 4, 5, "4.2"},                 // 4.15%
+               {"Chance of a botch", 4, 10, "25.7"}};              // 25.65%
+  for (const auto& c : cells) {
+    std::istringstream lines(Table(c.table));
+    std::vector<std::string> row;
+    for (std::string line; std::getline(lines, line);)
+      if (const std::vector<std::string> words = Words(line); !words.empty() && words[0] == std::to_string(c.pool)) {
+        row = words;
+        break;
+      }
+    ASSERT_EQ(row.size(), 10u) << c.table << ": no row of " << c.pool << " dice";
+    EXPECT_EQ(row[static_cast<std::size_t>(c.difficulty - 1)], c.shown)
+        << c.table << ", " << c.pool << " dice at difficulty " << c.difficulty;
   }
 }
 

@@ -179,9 +179,7 @@ class HelpViewerWindow : public QWidget {
     setWindowTitle("Help");
     // Closing help must not end the program, say while its window is in the tray.
     setAttribute(Qt::WA_QuitOnClose, false);
-    // Help is read at length: in the desktop's own text font, not the
-    // program's small dialog font.
-    setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    setFont(ReadingFont());
     CreateWidgets();
     ConnectWidgets();
   }
@@ -230,6 +228,18 @@ class HelpViewerWindow : public QWidget {
     show();
     raise();
     activateWindow();
+  }
+
+  // Help is read at length: in the desktop's own text font, not the
+  // program's small dialog font. Where that is a generic name ("Sans
+  // Serif"), the font configuration of a small install may give it a
+  // typewriter face; Liberation Sans, which the program's package brings,
+  // comes before that.
+  static QFont ReadingFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setFamilies({font.family(), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    return font;
   }
 
   const HelpFile& File() const { return file_; }
@@ -282,11 +292,17 @@ class HelpViewerWindow : public QWidget {
     indexFilter_->setClearButtonEnabled(true);
     indexList_ = MakeList(&index_);
     Name(indexList_, "helpIndexList", "Keywords");
+    // An empty list says why it is empty.
+    indexNone_ = new QLabel("No keyword matches what you typed.");
+    Name(indexNone_, "helpIndexNone", "No keyword found");
+    indexNone_->setWordWrap(true);
+    indexNone_->hide();
 
     auto* indexPage = new QWidget;
     auto* indexLayout = new QVBoxLayout(indexPage);
     indexLayout->setContentsMargins(0, 0, 0, 0);
     indexLayout->addWidget(indexFilter_);
+    indexLayout->addWidget(indexNone_);
     indexLayout->addWidget(indexList_);
     tabs_ = new QTabWidget;
     Name(tabs_, "helpTabs", "Contents and index");
@@ -383,6 +399,7 @@ class HelpViewerWindow : public QWidget {
     file_ = HelpFile{};
     current_.clear();
     indexFilter_->clear();
+    indexNone_->hide();
     topicView_->clear();
     setWindowTitle("Help");
   }
@@ -411,6 +428,7 @@ class HelpViewerWindow : public QWidget {
     index_.Filter(text);
     indexList_->setCurrentIndex(index_.index(0));
     indexList_->scrollToTop();
+    indexNone_->setVisible(loaded_ && index_.rowCount() == 0);
   }
 
   void Open(const HelpTopic* topic) {
@@ -425,6 +443,7 @@ class HelpViewerWindow : public QWidget {
   QListView* contentsList_ = nullptr;
   QLineEdit* indexFilter_ = nullptr;
   QListView* indexList_ = nullptr;
+  QLabel* indexNone_ = nullptr;
   QLabel* message_ = nullptr;
   TopicBrowser* topicView_ = nullptr;
 

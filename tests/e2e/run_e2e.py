@@ -987,6 +987,45 @@ def maximized(app):
 
 
 @scenario(editions=(16,))
+def test_maximize_a_folded_window(ctx):
+    """Maximizing a folded window shows the whole window, maximized, with both items still
+    reading Show. Restored from there it folds to the speed bar again; Show (or Roll) instead
+    keeps it maximized, the items read Hide, and restoring then gives the designed window
+    where it was: as the help's "Hiding and showing the dice" says."""
+    app = ctx.start()
+    designed = app.geometry()
+    near = lambda a, b: abs(a - b) <= (app.scale != 1)
+    is_strip = lambda g: (g[0], g[1], g[2]) == designed[:3] and near(g[3], app.mb + speed_bar_height(app))
+    for unfold in (None, lambda: app.key("alt+c", "s"), lambda: client_click(app, SPEED["Roll"])):
+        app.key("alt+c", "h")
+        wait_until(lambda: is_strip(app.geometry()), what="the window folded to the speed bar")
+        app.wait_settled(app.wid)
+        toggle_maximized_by_title_bar(app)
+        full = wait_until(lambda: maximized(app) and (lambda g: g if g[3] > designed[3] else None)(app.geometry()),
+                          what="the folded window to maximize, whole")
+        app.wait_settled(app.wid)
+        assert menu_item(app, "Show") is not None, "the items read Show while the folded window is maximized"
+        if unfold is None:
+            toggle_maximized_by_title_bar(app)
+            wait_until(lambda: not maximized(app) and is_strip(app.geometry()),
+                       what="restoring the maximized folded window to fold it again")
+            app.wait_settled(app.wid)
+            app.key("alt+c", "s")
+            wait_until(lambda: app.geometry() == designed, what="Show to unfold the strip")
+            app.wait_settled(app.wid)
+            continue
+        unfold()
+        wait_until(lambda: menu_item(app, "Hide") is not None, what="the items to read Hide again")
+        stays(lambda: maximized(app) and app.geometry() == full, 0.5, "the maximized window")
+        toggle_maximized_by_title_bar(app)
+        back = lambda: all(near(a, b) for a, b in zip(app.geometry(), designed))
+        wait_until(lambda: not maximized(app) and back(), what=f"restoring to the designed window {designed}")
+        app.wait_settled(app.wid)
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+@scenario(editions=(16,))
 def test_fold_a_maximized_window(ctx):
     """Folded while maximized, the window keeps its left edge, top edge and width: the speed
     bar runs along the top of the screen. Show and Roll unfold it to the maximized window;

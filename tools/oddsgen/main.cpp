@@ -14,10 +14,11 @@
 // The titles, in this order: "Chance of at least one success, in %",
 // "Chance of a botch, in %", "Mean net result". The pool is right-aligned in
 // 4 columns, each cell in 5: chances as a percentage with one decimal, the
-// mean with two decimals ("4.50"). A chance that is not zero never reads as
-// zero: one that would read "0.0" reads "<0.1".
+// mean with two decimals ("4.50"). Chances are rounded from the exact count
+// of rolls, an exact half up (80.05 reads 80.1). A chance that is not zero
+// never reads as zero: one that would read "0.0" reads "<0.1".
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "engine/Odds.h"
@@ -27,11 +28,10 @@ namespace {
 constexpr int kCellWidth = 5;
 constexpr char kColumnsTitle[] = "Difficulty";
 
-std::string PercentCell(double chance) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", 100.0 * chance);
-  if (chance > 0.0 && std::strcmp(text, "0.0") == 0) return "<0.1";
-  return text;
+std::string PercentCell(engine::ExactChance chance) {
+  const std::uint64_t tenths = engine::TenthsOfPercent(chance);
+  if (tenths == 0 && chance.ways > 0) return "<0.1";
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
 std::string MeanCell(double mean) {
@@ -40,7 +40,8 @@ std::string MeanCell(double mean) {
   return text;
 }
 
-void PrintTable(const char* title, std::string (*cell)(double), double (*value)(int, int)) {
+template <typename Value>
+void PrintTable(const char* title, std::string (*cell)(Value), Value (*value)(int, int)) {
   constexpr int kColumns = engine::kMaxDifficulty - engine::kMinDifficulty + 1;
   constexpr int kTitleWidth = static_cast<int>(sizeof kColumnsTitle) - 1;
   std::printf("%s\n", title);
@@ -64,9 +65,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vondrel_oddsgen: takes no arguments, got '%s'\nusage: %s > file\n", argv[1], argv[0]);
     return 2;
   }
-  PrintTable("Chance of at least one success, in %", PercentCell, engine::ChanceOfSuccess);
+  PrintTable("Chance of at least one success, in %", PercentCell, engine::ExactChanceOfSuccess);
   std::printf("\n");
-  PrintTable("Chance of a botch, in %", PercentCell, engine::ChanceOfBotch);
+  PrintTable("Chance of a botch, in %", PercentCell, engine::ExactChanceOfBotch);
   std::printf("\n");
   PrintTable("Mean net result", MeanCell, engine::MeanNet);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -8,6 +8,7 @@
 
 #include <QAbstractItemModel>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -207,6 +208,32 @@ TEST_F(HelpViewer, TypingFiltersAndEnterOpensTheFirstKeyword) {
   QTest::keyClicks(filter, "ints");
   QTest::keyClick(filter, Qt::Key_Return);
   EXPECT_EQ(engine.CurrentTopicId(), "hints");
+}
+
+TEST_F(HelpViewer, AnIndexThatFindsNothingSaysSo) {
+  ASSERT_TRUE(PartialKey("xyzzy"));
+  auto* none = Find<QLabel>("helpIndexNone");
+  EXPECT_TRUE(VisibleIndexRows().isEmpty());
+  EXPECT_TRUE(none->isVisibleTo(engine.Window()));
+  EXPECT_EQ(none->text(), "No keyword matches what you typed.");
+
+  // Typed away again, letter by letter, to words that match.
+  auto* filter = Find<QLineEdit>("helpIndexFilter");
+  filter->selectAll();
+  QTest::keyClicks(filter, "rollx");
+  EXPECT_TRUE(none->isVisibleTo(engine.Window()));
+  QTest::keyClick(filter, Qt::Key_Backspace);
+  EXPECT_FALSE(VisibleIndexRows().isEmpty());
+  EXPECT_FALSE(none->isVisibleTo(engine.Window()));
+
+  ASSERT_TRUE(PartialKey("xyzzy"));
+  ASSERT_TRUE(PartialKey(""));
+  EXPECT_FALSE(none->isVisibleTo(engine.Window()));
+
+  // With no file to read the index is empty, and the note is the file's.
+  ASSERT_TRUE(PartialKey("xyzzy"));
+  EXPECT_FALSE(Send(HELP_PARTIALKEY, reinterpret_cast<HelpData>("xyzzy"), "/x/ZAV32.HLP"));
+  EXPECT_FALSE(none->isVisibleTo(engine.Window()));
 }
 
 TEST_F(HelpViewer, LinkLeadsToItsTopicAndBackReturns) {
