@@ -755,8 +755,10 @@ def test_minimize_with_the_about_box_open(ctx):
             wait_until(back, what=f"both windows back by {way if tray else 'activating the window'} after minimizing {who}")
             app.wait_settled(box)
             app.shot(f"back-{who.replace(' ', '-')}")
-            ok = app.find("OK", "ROLE_PUSH_BUTTON")
-            assert ok is not None and ok.getState().contains(dk._atspi().STATE_FOCUSED), "OK has the focus again"
+            # The toolkit still counts the box as the window with the focus while it is away:
+            # the focus must reach OK as the box comes back all the same.
+            wait_until(lambda: focused_names(app) == ["OK"],
+                       what=f"OK to have the focus again, back by {way if tray else 'activating the window'} after minimizing {who}")
             if tray:
                 wait_until(lambda: not app.d.tray_icons(), what="the icon to leave the notification area")
             if not tray:
