@@ -11,6 +11,7 @@
 #include <QSessionManager>
 #include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 #include <algorithm>
 #include <future>
 #include <limits>
@@ -222,6 +223,7 @@ void TApplication::Minimize() {
   if (mainForm_ && mainForm_->Window()->isVisible() && !(mainForm_->Window()->windowState() & Qt::WindowMinimized))
     mainForm_->Window()->showMinimized();
   // A modal box open over the program goes with it, and comes back with it.
+  boxesAwaitMainForm_ = false;
   for (TForm* box : modalForms_) box->Window()->hide();
   if (OnMinimize) OnMinimize(this);
 }
@@ -235,6 +237,23 @@ void TApplication::Restore() {
     mainForm_->Window()->activateWindow();
   }
   if (OnRestore) OnRestore(this);
+  // The toolkit still counts the box it hid as the window with the focus, so
+  // the focus coming back to that box would go unseen, and no control of it
+  // would have the focus. The boxes come back as they first opened: once the
+  // main form is active, over it.
+  QWidget* main = mainForm_ ? mainForm_->Window() : nullptr;
+  const QWindow* focusWindow = QGuiApplication::focusWindow();
+  const bool staleFocus = std::any_of(modalForms_.begin(), modalForms_.end(), [&](TForm* box) {
+    return focusWindow && box->Window()->windowHandle() == focusWindow;
+  });
+  if (staleFocus && main && main->isVisible() && !main->isActiveWindow())
+    boxesAwaitMainForm_ = true;
+  else
+    ShowModalForms();
+}
+
+void TApplication::ShowModalForms() {
+  boxesAwaitMainForm_ = false;
   for (TForm* box : modalForms_) {
     box->Window()->showNormal();
     box->Window()->raise();
@@ -336,6 +355,9 @@ bool TApplication::HandleEvent(QObject* target, QEvent* event) {
       return false;
     case QEvent::Leave:
       if (widget && widget->isWindow() && FormOf(widget) && !QApplication::activePopupWidget()) SetHint({});
+      return false;
+    case QEvent::WindowActivate:
+      if (boxesAwaitMainForm_ && mainForm_ && widget == mainForm_->Window()) ShowModalForms();
       return false;
     case QEvent::Paint:
       // A window covered by its controls is not painted itself.

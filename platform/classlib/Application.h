@@ -87,11 +87,13 @@ class TApplication : public TComponent, public TMessageTarget, public TMenuListe
   void HandleKeyboardContextMenu();
   // The icon's larger sizes for a top-level window, after its first paint.
   void GiveLargerIconSizes(QWidget* window);
+  void ShowModalForms();
 
   TPlatformFlavour flavour_;
   std::string title_, helpFile_, hint_;
   bool showHint_ = true, minimized_ = false, terminated_ = false, taskbarEntry_ = true;
-  bool running_ = false;  // inside Run's event loop
+  bool running_ = false;             // inside Run's event loop
+  bool boxesAwaitMainForm_ = false;  // restored, the open boxes come back once the main form is active
   int exitCode_ = 0;
   TForm* mainForm_ = nullptr;
   std::vector<TForm*> modalForms_;  // innermost last

@@ -192,6 +192,12 @@ def help_topic_title(app):
     return text.getText(0, text.characterCount).split("\n", 1)[0]
 
 
+def roles(*names):
+    """The accessible roles by their numbers: the names the bridge gives them change between
+    releases (AT-SPI 2.56 calls a push button "button")."""
+    return tuple(getattr(dk._atspi(), f"ROLE_{n}") for n in names)
+
+
 def focused_names(app):
     return [a.name for a in app.nodes() if a.getState().contains(dk._atspi().STATE_FOCUSED)]
 
@@ -469,6 +475,20 @@ def test_menu_hints_in_status_line(ctx):
     assert app.wait_exit() == 0
 
 
+def glide(app, x, y, step=4, settle=10):
+    """Moves the pointer to x, y as a hand moves it: a few pixels at a time, and the last
+    stretch along the row a pixel at a time, as it settles on an item. A menu that the keyboard
+    opened takes the pointer only once it has moved about over the menu: Qt 6.8 lets a jump of
+    the pointer onto an item, or a move or two inside it, pass unseen (Qt 6.4 took them)."""
+    where = dict(kv.split("=") for kv in app.d.xdotool("getmouselocation", "--shell").split())
+    x0, y0 = int(where["X"]), int(where["Y"])
+    xs = x + settle  # where the slow stretch begins
+    n = max(1, (abs(xs - x0) + abs(y - y0)) // step)
+    points = [(x0 + (xs - x0) * i // n, y0 + (y - y0) * i // n) for i in range(1, n + 1)]
+    points += [(xs - i, y) for i in range(1, settle + 1)]
+    app.d.xdotool(*[v for px, py in points for v in ("mousemove", px, py)])
+
+
 def centre_on_screen(acc):
     x, y, w, h = acc.queryComponent().getExtents(dk._atspi().DESKTOP_COORDS)
     return x + w // 2, y + h // 2
@@ -490,7 +510,7 @@ def test_menu_hint_clears_off_the_items(ctx):
         x, y = where()
         if what.startswith("off"):
             x, y = x + 100, y + app.mb + 60
-        app.d.xdotool("mousemove", x, y)
+        glide(app, x, y)
         wait_until(lambda: app.status_line() == hint, what=f"the pointer {what}: status {hint!r}, not {app.status_line()!r}")
         stays(lambda: app.status_line() == hint, 0.3, f"the status line {hint!r}")
         app.shot(what.replace(" ", "-").replace(",", ""))
@@ -540,10 +560,10 @@ def test_screen_reader_reads_in_order_and_hears_each_result(ctx):
     assert [f.name for f in frames] == [App.TITLE], (
         f"the main window as a frame named {App.TITLE!r}: frames {[f.name for f in frames]}, "
         f"top level {[(a.getRoleName(), a.name) for a in app.nodes()[1:2]]}")
-    wanted = ("push button", "label", "status bar")
-    order = [a for a in app.nodes() if a.getRoleName() in wanted
-             and not any(p.getRoleName() == "menu bar" for p in ancestors(a))]
-    names = [a.name if a.getRoleName() != "status bar" else "<status line>" for a in order]
+    wanted = roles("PUSH_BUTTON", "LABEL", "STATUS_BAR")
+    order = [a for a in app.nodes() if a.getRole() in wanted
+             and not any(p.getRole() in roles("MENU_BAR") for p in ancestors(a))]
+    names = [a.name if a.getRole() not in roles("STATUS_BAR") else "<status line>" for a in order]
     # The speed bar first, its buttons as they lie from left to right.
     speed = names[:4]
     lefts = [order[i].queryComponent().getExtents(dk._atspi().DESKTOP_COORDS)[0] for i in range(4)]
@@ -755,8 +775,10 @@ def test_minimize_with_the_about_box_open(ctx):
             wait_until(back, what=f"both windows back by {way if tray else 'activating the window'} after minimizing {who}")
             app.wait_settled(box)
             app.shot(f"back-{who.replace(' ', '-')}")
-            ok = app.find("OK", "ROLE_PUSH_BUTTON")
-            assert ok is not None and ok.getState().contains(dk._atspi().STATE_FOCUSED), "OK has the focus again"
+            # The toolkit still counts the box as the window with the focus while it is away:
+            # the focus must reach OK as the box comes back all the same.
+            wait_until(lambda: focused_names(app) == ["OK"],
+                       what=f"OK to have the focus again, back by {way if tray else 'activating the window'} after minimizing {who}")
             if tray:
                 wait_until(lambda: not app.d.tray_icons(), what="the icon to leave the notification area")
             if not tray:
@@ -1667,8 +1689,8 @@ def xfce_icon_place():
     for a in pyatspi.Registry.getDesktop(0):
         if a is None or a.name != "xfce4-panel":
             continue
-        found = (pyatspi.findAllDescendants(a, lambda n: n.getRoleName() == "push button")
-                 or pyatspi.findAllDescendants(a, lambda n: n.getRoleName() == "filler")[-1:])
+        found = (pyatspi.findAllDescendants(a, lambda n: n.getRole() in roles("PUSH_BUTTON"))
+                 or pyatspi.findAllDescendants(a, lambda n: n.getRole() in roles("FILLER"))[-1:])
         if found:
             x, y, w, h = found[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
             side = min(w, h)
@@ -2027,8 +2049,8 @@ def test_fold_hides_from_screen_reader(ctx):
         """The window's controls outside its menus, each with its place on the screen."""
         out = []
         for a in app.nodes():
-            if a.getRoleName() in ("label", "push button", "panel", "status bar") and not any(
-                    p.getRoleName() in ("menu bar", "menu") for p in ancestors(a)):
+            if a.getRole() in roles("LABEL", "PUSH_BUTTON", "PANEL", "STATUS_BAR") and not any(
+                    p.getRole() in roles("MENU_BAR", "MENU") for p in ancestors(a)):
                 out.append((a, a.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)))
         return out
 
@@ -2043,14 +2065,14 @@ def test_fold_hides_from_screen_reader(ctx):
     assert not told, f"folded, these are reported showing or visible below the {h}-row window: {told}"
     bars = [a for a in app.nodes("ROLE_STATUS_BAR")]
     assert not any(reported(b) for b in bars), "folded, the status line behind the speed bar is reported showing"
-    speed = [a.name for a, (ex, ey, ew, eh) in controls() if a.getRoleName() == "push button" and ey < bottom
+    speed = [a.name for a, (ex, ey, ew, eh) in controls() if a.getRole() in roles("PUSH_BUTTON") and ey < bottom
              and reported(a)]
     assert speed == ["Exit", "Roll", "Help Contents", "About"], f"the speed bar's buttons shown: {speed}"
     assert focused_names(app) == ["Roll"], f"folded, the Roll button keeps the focus, not {focused_names(app)}"
     app.key("space")
     wait_until(lambda: app.geometry()[3] > h + speed_bar_height(app), what="Space to unfold the window")
     app.wait_settled(app.wid)
-    wait_until(lambda: all(reported(a) for a, _ in controls() if a.getRoleName() != "panel" or a.name),
+    wait_until(lambda: all(reported(a) for a, _ in controls() if a.getRole() not in roles("PANEL") or a.name),
                what="the controls showing again once unfolded")
     dice = app.dice()
     assert dice != ["X"] * 10 and dice[1:] == ["X"] * 9, f"Space rolled one die: {dice}"
