@@ -14,7 +14,7 @@ class GoalReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
+      if (Failed(run)) continue;
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       ns_[run.run_name.function_name] = run.GetAdjustedRealTime() * NanosecondsPer(run.time_unit);
     }
@@ -31,6 +31,16 @@ class GoalReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  // A run that ended in an error or was skipped: the library's newer versions
+  // say both in `skipped`, its older ones an error in `error_occurred`.
+  template <typename R>
+  static bool Failed(const R& run) {
+    if constexpr (requires { run.skipped; })
+      return static_cast<int>(run.skipped) != 0;
+    else
+      return run.error_occurred;
+  }
+
   static double NanosecondsPer(benchmark::TimeUnit unit) {
     switch (unit) {
       case benchmark::kSecond: return 1e9;
