@@ -11,8 +11,10 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 # the benchmarks of the dev build link (the package is built without them).
 # Its tests of the tray's bus interface run on a private bus (dbus-daemon).
 build_profile=pkg.vondrel.bench
-# scripts/package.sh copies the tree with git for dpkg-buildpackage.
-package_pkgs=(git)
+# scripts/package.sh copies the tree with git for dpkg-buildpackage; the
+# package check builds in German, with a locale it makes from the locales
+# package's definitions (which bring the C library's messages in German too).
+package_pkgs=(git locales)
 # Sanitizer and libFuzzer builds, the end-to-end suite under a virtual X
 # server (and a GTK desktop theme), with three notification areas (two
 # that embed icons, one StatusNotifier host) and on a headless Wayland

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and tests everything: the dev build with all its tests (end-to-end
 # ones included; they start their own X server) and a short soak of both
-# programs, the sanitizer build with its tests, the fuzz run when
+# programs, the same build with clang, the sanitizer build with its tests, the fuzz run when
 # scripts/fuzz.sh is there, the Debian package check, shellcheck on the
 # shell scripts and the C++ format. Stops at the
 # first failing step. Needs no display; works as root or through sudo for
@@ -83,6 +83,10 @@ step "packages" bash scripts/deps.sh test
 step "dev: configure" cmake --preset dev
 step "dev: build" cmake --build --preset dev -j"${jobs}"
 step "dev: tests" ctest --preset dev -j"${jobs}"
+# Every translation unit through clang as well, its warnings errors: it
+# finds what GCC lets pass (a hidden overload, among others).
+step "clang: configure" cmake --preset clang
+step "clang: build" cmake --build --preset clang -j"${jobs}"
 
 # Leaks are checked. Qt's one-time allocations report none in our tests
 # today; should some Qt version report them, they belong in tests/lsan.supp,

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QKeySequence>
 #include <QLabel>
@@ -15,6 +14,7 @@
 
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/Forms.h"
+#include "platform/classlib/News.h"
 #include "platform/classlib/StdCtrls.h"
 
 namespace {
@@ -105,44 +105,6 @@ class PanelAccessible : public ReadingOrderAccessible {
   const TPanel* panel_;
 };
 
-// The news a live label tells: a notification that appears with each
-// caption, as screen readers present one whether or not the label has the
-// focus. It draws nothing; the label that shows the caption is its parent.
-class News : public QObject {
- public:
-  explicit News(QLabel* label) : QObject(label) { setObjectName("news"); }
-  QLabel* Label() const { return static_cast<QLabel*>(parent()); }
-  QString text;
-  bool shown = false;
-};
-
-News* NewsOf(const QLabel* label) {
-  for (QObject* child : label->children())
-    if (auto* news = dynamic_cast<News*>(child)) return news;
-  return nullptr;
-}
-
-class NewsAccessible : public QAccessibleObject {
- public:
-  explicit NewsAccessible(News* news) : QAccessibleObject(news) {}
-  QAccessible::Role role() const override { return QAccessible::Notification; }
-  QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? Of()->text : QString(); }
-  void setText(QAccessible::Text, const QString&) override {}
-  QAccessible::State state() const override {
-    QAccessible::State state;
-    state.invisible = state.offscreen = !Of()->shown;
-    return state;
-  }
-  QRect rect() const override { return {}; }  // nothing of its own on the screen
-  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(Of()->Label()); }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-
- private:
-  News* Of() const { return static_cast<News*>(object()); }
-};
-
 // A label: static text whose caption is readable as text too, so a change of
 // caption can be told as a change of text. A live one has its news as its
 // one child.
@@ -161,7 +123,7 @@ class LabelAccessible : public QAccessibleWidget, public QAccessibleTextInterfac
   QAccessible::State state() const override { return WithClipping(QAccessibleWidget::state(), widget()); }
   int childCount() const override { return NewsOf(Label()) ? 1 : 0; }
   QAccessibleInterface* child(int index) const override {
-    News* news = NewsOf(Label());
+    QObject* news = NewsOf(Label());
     return index == 0 && news ? QAccessible::queryAccessibleInterface(news) : nullptr;
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
@@ -227,7 +189,7 @@ class ButtonAccessible : public QAccessibleWidget {
 };
 
 QAccessibleInterface* MakeAccessible(const QString&, QObject* object) {
-  if (auto* news = dynamic_cast<News*>(object)) return new NewsAccessible(news);
+  if (QAccessibleInterface* news = NewsAccessibleFor(object)) return news;
   auto* widget = qobject_cast<QWidget*>(object);
   if (!widget) return nullptr;
   TControl* control = TControl::FromWidget(widget);
@@ -244,25 +206,6 @@ QAccessibleInterface* MakeAccessible(const QString&, QObject* object) {
   return nullptr;
 }
 }  // namespace
-
-void AnnounceNews(QLabel* label, const QString& text) {
-  News* news = NewsOf(label);
-  if (!news) news = new News(label);
-  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(news);
-  if (news->shown) {
-    news->shown = false;
-    QAccessibleEvent hide(iface, QAccessible::ObjectHide);
-    QAccessible::updateAccessibility(&hide);
-  }
-  news->text = text;
-  // A screen reader that keeps what it has read of an object (Orca 48 does)
-  // would announce the old text again without being told it changed.
-  QAccessibleEvent renamed(iface, QAccessible::NameChanged);
-  QAccessible::updateAccessibility(&renamed);
-  news->shown = true;
-  QAccessibleEvent show(iface, QAccessible::ObjectShow);
-  QAccessible::updateAccessibility(&show);
-}
 
 void InstallAccessibility() {
   static const bool installed = (QAccessible::installFactory(MakeAccessible), true);

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/classlib/Accessibility.h"
 #include "platform/classlib/Forms.h"
+#include "platform/classlib/News.h"
 
 // ------------------------------------------------------------------ TLabel
 

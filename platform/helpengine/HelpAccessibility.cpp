@@ -110,6 +110,8 @@ namespace {
 class TopicAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
   explicit TopicAccessible(QTextEdit* page) : QAccessibleWidget(page, QAccessible::Document) {}
+  // Its name and description as any widget's, beside the text interface's text(start, end).
+  using QAccessibleWidget::text;
 
   void* interface_cast(QAccessible::InterfaceType t) override {
     if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);

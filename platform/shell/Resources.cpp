@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/shell/Fatal.h"
+
 namespace {
 // Above FD_SETSIZE a select() anywhere in a library would break; the
 // program needs some dozens at most.
@@ -43,17 +45,7 @@ char g_outOfMemory[160];  // made before it is needed: saying it must not alloca
 std::size_t g_outOfMemoryLength = 0;
 std::terminate_handler g_previousTerminate = nullptr;
 
-[[noreturn]] void OutOfMemory() {
-  // write() and _exit(): safe from any thread, and nothing half torn down runs.
-  [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, g_outOfMemory, g_outOfMemoryLength);
-  ::_exit(1);
-}
-
-[[noreturn]] void End(const std::string& line) {
-  const std::string text = g_program + ": " + line + "\n";
-  [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
-  ::_exit(1);
-}
+[[noreturn]] void OutOfMemory() { EndWithText(g_outOfMemory, g_outOfMemoryLength); }
 
 // A std::bad_alloc nobody caught (Qt throws its own past the new handler).
 void Terminated() {
@@ -152,12 +144,12 @@ void WatchResources(const std::string& program) {
   RaiseDescriptorLimit();
   const Room room = Left();
   if (room.fds < kFdsToStart)
-    End("too few file descriptors to open the windows: " + std::to_string(room.fds) + " free, " +
-        std::to_string(kFdsToStart) + " needed (ulimit -n)");
+    EndWithLine(g_program, "too few file descriptors to open the windows: " + std::to_string(room.fds) + " free, " +
+                               std::to_string(kFdsToStart) + " needed (ulimit -n)");
   const std::size_t bytes = kBytesToStart + 3 * ThreadBytes();  // the event queue, the bus, one painter
   if (room.bytes && *room.bytes < bytes)
-    End("out of memory: " + std::to_string(*room.bytes / kMB) + " MB of address space free, " +
-        std::to_string(bytes / kMB) + " MB needed to open the windows (ulimit -v)");
+    EndWithLine(g_program, "out of memory: " + std::to_string(*room.bytes / kMB) + " MB of address space free, " +
+                               std::to_string(bytes / kMB) + " MB needed to open the windows (ulimit -v)");
 }
 
 void BudgetPaintingThreads() {

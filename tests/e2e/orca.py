@@ -5,10 +5,15 @@ null device (set in the desktop's own home: without a sound card espeak-ng
 stalls Orca's speech calls). Its debug log names each utterance on a
 "SPEECH OUTPUT:" line. The log is written to a terminal, where Orca's Python
 flushes every line, so the test can wait on what was said as it is said; it
-also goes to orca.log among the desktop's logs. Orca is ended by its process
-id, cleanly (SIGTERM), which finishes the log.
+also goes to orca.log among the desktop's logs. Orca is ended cleanly
+(SIGTERM to its process group), which finishes the log.
 
-Only one Orca runs per user at a time: Orca refuses to start beside another.
+Orca refuses to start while it sees another Orca of the same user anywhere
+on the machine (the user's own screen reader among them), so the test's
+Orca runs in a PID namespace of its own, with a /proc of its own: it sees
+only itself there, and the user's Orca goes on untouched. Its view of the
+programs' processes is lost with that; what Orca reads of them there
+(their command lines) it does without.
 """
 
 import html
@@ -37,6 +42,22 @@ def tools_missing():
     return missing
 
 
+def own_pid_namespace():
+    """The command that runs a program in a PID namespace of its own (and ends it with the command), for
+    root or, in a user namespace where the user is still itself, for anyone else; None where this machine
+    makes none."""
+    if shutil.which("unshare") is None:
+        return None
+    user = [] if os.geteuid() == 0 else ["--user", "--map-current-user"]
+    cmd = ["unshare"] + user + ["--pid", "--fork", "--mount-proc", "--kill-child"]
+    try:
+        made = subprocess.run(cmd + ["true"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=10).returncode == 0
+    except subprocess.TimeoutExpired:
+        made = False
+    return cmd if made else None
+
+
 class Orca:
     def __init__(self, desk):
         self.d = desk
@@ -50,8 +71,11 @@ class Orca:
         master, slave = pty.openpty()
         tty = os.ttyname(slave)
         env = dict(self.d.env)
-        self.proc = subprocess.Popen(["orca", "--debug", "--debug-file", tty], env=env, start_new_session=True,
-                                     stdin=subprocess.DEVNULL, stdout=slave, stderr=slave)
+        alone = own_pid_namespace()
+        if alone is None:
+            print("  note: no PID namespace can be made here: Orca will not start if another of this user runs")
+        self.proc = subprocess.Popen((alone or []) + ["orca", "--debug", "--debug-file", tty], env=env,
+                                     start_new_session=True, stdin=subprocess.DEVNULL, stdout=slave, stderr=slave)
         os.close(slave)
         self._reader = threading.Thread(target=self._drain, args=(master,), daemon=True)
         self._reader.start()
@@ -130,13 +154,14 @@ class Orca:
                    what=f"Orca to say {text!r} (it said {self.spoken(since)}, read {self.sent(since)[-8:]})")
 
     def stop(self):
-        """Ends Orca by its pid, cleanly, and waits for the rest of its log."""
+        """Ends Orca cleanly and waits for the rest of its log. The signal goes to its process group, which
+        holds Orca and what started it in its namespace (that waits for Orca and passes no signal on)."""
         if self.proc is None:
             return
         try:
-            self.proc.send_signal(signal.SIGTERM)
+            os.killpg(self.proc.pid, signal.SIGTERM)
             self.proc.wait(timeout=20)
-        except subprocess.TimeoutExpired:
+        except (ProcessLookupError, subprocess.TimeoutExpired):
             pass
         _stop_group(self.proc, grace=3)
         self._reader.join(timeout=10)

@@ -1,10 +1,14 @@
 #!/usr/bin/python3
-"""The programs without a display: none at all, a dead one, and one that goes
-away while they run with each kind of window open. Every case must end with
-exit status 1 and one clear line on standard error, never an abort or a
-crash.
+"""The programs without a display: none at all, a dead one, one whose Qt
+platform plugin is not installed, and one that goes away while they run with
+each kind of window open. Every case must end with exit status 1 and one
+clear line on standard error, never an abort or a crash.
 
     display_faults.py --edition 32 --exe build/dev/ui/vondrel32 [--rounds N]
+                      [--platform-plugins DIR]
+
+DIR is the folder of Qt's platform plugins; with it, each of them is taken
+away in turn, in a private mount namespace.
 
 Exit code 0 when all pass, 1 when any fails, 77 when Xvfb or xdotool is
 missing (CTest reports the test as skipped).
@@ -16,6 +20,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
@@ -50,6 +55,51 @@ def check_no_display(exe, program):
         assert code == 1, f"{what}: exit status {code}, expected 1; it said: {err!r}"
         assert len(lines) == 1 and lines[0].startswith(f"{program}: cannot open the display"), (
             f"{what}: expected one line '{program}: cannot open the display ...', got {lines}")
+
+
+def run_without_plugins(exe, env, plugins, hidden):
+    """The program with `env`, the files of the folder `plugins` whose names start with `hidden` out of sight:
+    a private mount namespace lays a copy of the folder without them over it. Its status and standard error."""
+    with tempfile.TemporaryDirectory() as kept:
+        for name in os.listdir(plugins):
+            if not (hidden and name.startswith(hidden)):
+                shutil.copy(os.path.join(plugins, name), kept)
+        ns = ["unshare", "--mount"] + ([] if os.geteuid() == 0 else ["--map-root-user"])
+        out = subprocess.run(ns + ["sh", "-c", 'mount --bind "$0" "$1" && exec "$2"', kept, plugins, exe],
+                             env=env, capture_output=True, text=True, timeout=20, stdin=subprocess.DEVNULL)
+    return out.returncode, out.stderr
+
+
+def check_missing_plugin(exe, program, plugins):
+    base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    nobody = unserved_display()
+    # (what, environment, plugin files taken away, what the line says after the program's name)
+    cases = [
+        ("Wayland asked for, without its plugin", {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": "wayland-1"},
+         "libqwayland", 'cannot start: no Qt platform plugin is installed for "wayland" (package qt6-wayland)'),
+        ("X11 by default, without its plugin", {"DISPLAY": nobody},
+         "libqxcb", 'cannot start: no Qt platform plugin is installed for "xcb" (package libqt6gui6)'),
+        ("two asked for, neither installed", {"QT_QPA_PLATFORM": "wayland;xcb", "DISPLAY": nobody},
+         "libq", 'cannot start: no Qt platform plugin is installed for "wayland" (package qt6-wayland) '
+                 'or "xcb" (package libqt6gui6)'),
+        ("a platform no package has", {"QT_QPA_PLATFORM": "nosuchplatform"},
+         None, 'cannot start: no Qt platform plugin is installed for "nosuchplatform"'),
+        # The plugins there: the display is what failed.
+        ("Wayland with its plugin, no compositor", {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": "wayland-none"},
+         None, 'cannot open the display "wayland-none"'),
+        ("one of two installed, no display", {"QT_QPA_PLATFORM": "wayland;xcb", "DISPLAY": nobody},
+         "libqwayland", 'cannot open the display'),
+    ]
+    for what, env, hidden, said in cases:
+        env = dict(base, **env, XDG_RUNTIME_DIR=tempfile.mkdtemp())
+        try:
+            code, err = run_without_plugins(exe, env, plugins, hidden)
+        finally:
+            shutil.rmtree(env["XDG_RUNTIME_DIR"])
+        lines = [l for l in err.splitlines() if l.startswith(program + ":")]
+        assert code == 1, f"{what}: exit status {code}, expected 1; it said: {err!r}"
+        assert len(lines) == 1 and lines[0].startswith(f"{program}: {said}"), (
+            f"{what}: expected one line '{program}: {said}...', got {err.splitlines()}")
 
 
 # What is open when the display goes: a function that opens it on a started app.
@@ -114,6 +164,7 @@ def main():
     ap.add_argument("--edition", type=int, choices=(16, 32), required=True)
     ap.add_argument("--exe", required=True)
     ap.add_argument("--logs", default=None)
+    ap.add_argument("--platform-plugins", default=None, help="the folder of Qt's platform plugins")
     ap.add_argument("--rounds", type=int, default=2, help="times each case runs (the old crash came now and then)")
     args = ap.parse_args()
     if not shutil.which("Xvfb") or not shutil.which("xdotool"):
@@ -123,6 +174,8 @@ def main():
     log_dir = args.logs or os.path.join(os.path.dirname(os.path.abspath(args.exe)), "display-faults")
     os.makedirs(log_dir, exist_ok=True)
     cases = [("no display", lambda: check_no_display(args.exe, program))]
+    if args.platform_plugins:
+        cases.append(("no platform plugin", lambda: check_missing_plugin(args.exe, program, args.platform_plugins)))
     opened = [nothing, help_viewer, about_box, popup_menu] + ([tray_menu] if args.edition == 32 else [])
     for o in opened:
         for sig in (signal.SIGKILL, signal.SIGTERM):

@@ -54,8 +54,20 @@ if [[ $can_root -eq 1 ]]; then
 fi
 
 # --- build ------------------------------------------------------------------
+# In German, as a builder whose language is not English builds it: nothing
+# in the build or its tests may hang on English words. The locale is made in
+# the work folder from the locales package, so this machine need not have
+# it among its own.
+bash "$repo/scripts/deps.sh" package >"$work/deps.log" 2>&1 || { cat "$work/deps.log"; echo "FAIL: scripts/deps.sh package"; exit 1; }
+build_lang=de_DE.UTF-8
+if ! mkdir -p "$work/locale" || ! localedef -i de_DE -f UTF-8 "$work/locale/$build_lang" >"$work/localedef.log" 2>&1; then
+  cat "$work/localedef.log"
+  echo "FAIL: cannot make the locale $build_lang to build in (localedef, from the locales package's definitions)"
+  exit 1
+fi
 t0=$(date +%s)
-if ! bash "$repo/scripts/package.sh" "$out" >"$work/build.log" 2>&1; then
+if ! env -u LC_ALL -u LANGUAGE LANG=$build_lang LOCPATH="$work/locale" \
+     bash "$repo/scripts/package.sh" "$out" >"$work/build.log" 2>&1; then
   tail -n 40 "$work/build.log"
   echo "FAIL: scripts/package.sh could not build the package (log above)"
   exit 1
@@ -64,7 +76,7 @@ deb=$out/vondrel_1.5_amd64.deb
 dsc=$out/vondrel_1.5.dsc
 changes=$out/vondrel_1.5_amd64.changes
 [[ -f $deb && -f $dsc && -f $changes ]] || { echo "FAIL: no $deb, $dsc and $changes after the build: $(ls "$out")"; exit 1; }
-pass "built $(basename "$dsc") and $(basename "$deb") with dpkg-buildpackage in $(( $(date +%s) - t0 )) s"
+pass "built $(basename "$dsc") and $(basename "$deb") with dpkg-buildpackage in $(( $(date +%s) - t0 )) s, in $build_lang"
 
 # --- installed and started, while the judges below look at the files ------------
 installed=""

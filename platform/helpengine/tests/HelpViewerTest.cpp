@@ -22,6 +22,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -328,7 +330,8 @@ TEST_F(HelpViewer, OtherCommandsAnswerFalseAndShowNothing) {
 TEST_F(HelpViewer, MissingFileIsNamedInTheViewer) {
   EXPECT_FALSE(Send(HELP_CONTENTS, 0, "/x/ZAV32.HLP"));
   EXPECT_TRUE(engine.IsOpen());
-  EXPECT_EQ(engine.Message(), "Cannot open the help file /x/ZAV32.HLP: No such file or directory");
+  // The system's reason, in the language the user runs the program in.
+  EXPECT_EQ(engine.Message(), std::string("Cannot open the help file /x/ZAV32.HLP: ") + std::strerror(ENOENT));
   EXPECT_EQ(engine.CurrentTopicId(), "");
   EXPECT_TRUE(Rows("helpContentsList").isEmpty());
   EXPECT_TRUE(VisibleIndexRows().isEmpty());
