@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -234,10 +235,11 @@ class HelpViewerWindow : public QWidget {
   // program's small dialog font. Where that is a generic name ("Sans
   // Serif"), the font configuration of a small install may give it a
   // typewriter face; Liberation Sans, which the program's package brings,
-  // comes before that.
+  // then takes its place.
   static QFont ReadingFont() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setFamilies({font.family(), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    if (!QFontInfo(font).fixedPitch()) return font;
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), font.family()});
     font.setStyleHint(QFont::SansSerif);
     return font;
   }
