@@ -77,7 +77,9 @@ TXEmbedIcon::TXEmbedIcon() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHi
   setAttribute(Qt::WA_QuitOnClose, false);
   // The size the areas give icons, until this one gives it another; where it
   // shows before the area embeds it, off the screen.
+  // Areas that embed with a socket (trayer) size it from the window's least size.
   setGeometry(-32000, -32000, 22, 22);
+  setMinimumSize(22, 22);
   QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
