@@ -14,6 +14,8 @@ namespace {
 constexpr uint32_t kRequestDock = 0;
 // XEmbed's flag for a client that wants to be shown once embedded.
 constexpr uint32_t kXEmbedMapped = 1;
+// The size areas give an icon that says nothing else (the common 22 px).
+constexpr uint32_t kIconSize = 22;
 
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   static std::map<std::string, xcb_atom_t> known;
@@ -78,8 +80,8 @@ TXEmbedIcon::TXEmbedIcon() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHi
   // The size the areas give icons, until this one gives it another; where it
   // shows before the area embeds it, off the screen.
   // Areas that embed with a socket (trayer) size it from the window's least size.
-  setGeometry(-32000, -32000, 22, 22);
-  setMinimumSize(22, 22);
+  setGeometry(-32000, -32000, kIconSize, kIconSize);
+  setMinimumSize(kIconSize, kIconSize);
   QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -98,6 +100,16 @@ bool TXEmbedIcon::Dock() {
   if (!tray) return false;
   if (!testAttribute(Qt::WA_WState_Created)) setAttribute(Qt::WA_TranslucentBackground, WantsAlpha(c, tray));
   const auto window = static_cast<xcb_window_t>(winId());
+  // An area sizes the icon from these when it embeds it (a socket reads the
+  // least size, or the base size), so they are on the window before the
+  // request: the toolkit writes its own only when it shows the window.
+  enum : uint32_t { kPSize = 1U << 3, kPMinSize = 1U << 4, kPBaseSize = 1U << 8 };
+  uint32_t hints[18] = {};
+  hints[0] = kPSize | kPMinSize | kPBaseSize;
+  hints[3] = hints[5] = hints[15] = kIconSize;  // width, least width, base width
+  hints[4] = hints[6] = hints[16] = kIconSize;  // the same heights
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                      hints);
   const xcb_atom_t info = Atom(c, "_XEMBED_INFO");
   const uint32_t version_and_flags[] = {0, kXEmbedMapped};
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, info, info, 32, 2, version_and_flags);
@@ -109,10 +121,14 @@ bool TXEmbedIcon::Dock() {
   request.data.data32[0] = XCB_CURRENT_TIME;
   request.data.data32[1] = kRequestDock;
   request.data.data32[2] = window;
+  // Unmapped while the area takes it: an area that embeds with a socket
+  // (trayer, xfce4-panel) counts a window it sees unmapped as gone and gives
+  // it no room (1 px) until it asks to be mapped again. The area maps it
+  // (_XEMBED_INFO says so), and it is shown once it is in there.
+  if (isVisible()) hide();
   xcb_send_event(c, 0, tray, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&request));
   xcb_flush(c);
   tray_ = tray;
-  show();
   return true;
 }
 
@@ -130,11 +146,15 @@ bool TXEmbedIcon::nativeEventFilter(const QByteArray& type, void* message, qintp
   if (reparent->window != static_cast<xcb_window_t>(winId())) return false;
   xcb_connection_t* c = ToolkitConnection();
   const xcb_screen_t* screen = c ? DisplayScreen(c, nullptr) : nullptr;
+  if (!screen) return false;
   // The area ended and the server gave the window back to the screen: it is
   // no icon there, and is taken off the screen until an area embeds it again.
-  if (screen && reparent->parent == screen->root) {
+  if (reparent->parent == screen->root) {
     tray_ = 0;
     QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+  } else {
+    // In the area: the toolkit paints it from now on.
+    QMetaObject::invokeMethod(this, &QWidget::show, Qt::QueuedConnection);
   }
   return false;
 }
