@@ -47,7 +47,7 @@ xcb_window_t Owner(xcb_connection_t* c) {
   const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(number);
   const xcb_atom_t atom = Atom(c, selection.c_str());
   if (atom == XCB_ATOM_NONE) return 0;
-  const auto reply = OwnReply(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom), nullptr));
+  const auto reply = Answer<xcb_get_selection_owner_reply_t>(c, xcb_get_selection_owner(c, atom));
   return reply ? reply->owner : 0;
 }
 
@@ -57,7 +57,7 @@ bool WantsAlpha(xcb_connection_t* c, xcb_window_t tray) {
   const xcb_atom_t property = Atom(c, "_NET_SYSTEM_TRAY_VISUAL");
   if (property == XCB_ATOM_NONE) return false;
   const auto reply =
-      OwnReply(xcb_get_property_reply(c, xcb_get_property(c, 0, tray, property, XCB_ATOM_VISUALID, 0, 1), nullptr));
+      Answer<xcb_get_property_reply_t>(c, xcb_get_property(c, 0, tray, property, XCB_ATOM_VISUALID, 0, 1));
   if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return false;
   const xcb_visualid_t visual = *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
   const xcb_screen_t* screen = DisplayScreen(c, nullptr);
@@ -126,7 +126,9 @@ bool TXEmbedIcon::Dock() {
   // it no room (1 px) until it asks to be mapped again. The area maps it
   // (_XEMBED_INFO says so), and it is shown once it is in there.
   if (isVisible()) hide();
-  xcb_send_event(c, 0, tray, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&request));
+  // An area that ended meanwhile has no window to send to: nothing comes of it.
+  xcb_discard_reply(
+      c, xcb_send_event_checked(c, 0, tray, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&request)).sequence);
   xcb_flush(c);
   tray_ = tray;
   return true;
