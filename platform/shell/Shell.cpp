@@ -223,6 +223,8 @@ void TQtShell::AddIcon(const Key& key, Entry& entry) {
     if (button == Qt::RightButton) Post(key, WM_RBUTTONUP);
   });
   QObject::connect(entry.icon, &TXEmbedIcon::DoubleClicked, entry.icon, [this, key] { Post(key, WM_LBUTTONDBLCLK); });
+  // Into a new area at once, not at the next look.
+  QObject::connect(entry.icon, &TXEmbedIcon::NewArea, entry.icon, [this] { CheckArea(); });
   entry.icon->Dock();
 }
 

@@ -41,11 +41,15 @@ xcb_screen_t* DisplayScreen(xcb_connection_t* c, int* number) {
   return nullptr;
 }
 
-xcb_window_t Owner(xcb_connection_t* c) {
+// The selection a notification area of the display's screen owns.
+xcb_atom_t Selection(xcb_connection_t* c) {
   int number = 0;
-  if (!DisplayScreen(c, &number)) return 0;
-  const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(number);
-  const xcb_atom_t atom = Atom(c, selection.c_str());
+  if (!DisplayScreen(c, &number)) return XCB_ATOM_NONE;
+  return Atom(c, ("_NET_SYSTEM_TRAY_S" + std::to_string(number)).c_str());
+}
+
+xcb_window_t Owner(xcb_connection_t* c) {
+  const xcb_atom_t atom = Selection(c);
   if (atom == XCB_ATOM_NONE) return 0;
   const auto reply = Answer<xcb_get_selection_owner_reply_t>(c, xcb_get_selection_owner(c, atom));
   return reply ? reply->owner : 0;
@@ -66,6 +70,18 @@ bool WantsAlpha(xcb_connection_t* c, xcb_window_t tray) {
     for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
       if (v.data->visual_id == visual) return d.data->depth == 32;
   return false;
+}
+// A new notification area says so to the root window's listeners for its
+// structure (the MANAGER message): the root's events we get take that in too.
+void HearNewAreas(xcb_connection_t* c) {
+  static bool heard = false;
+  const xcb_screen_t* screen = heard ? nullptr : DisplayScreen(c, nullptr);
+  if (!screen) return;
+  const auto attributes = Answer<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes(c, screen->root));
+  if (!attributes) return;
+  heard = true;
+  const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  if (mask != attributes->your_event_mask) xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
 }
 }  // namespace
 
@@ -98,6 +114,7 @@ bool TXEmbedIcon::Dock() {
   xcb_connection_t* c = ToolkitConnection();
   const xcb_window_t tray = c ? Owner(c) : 0;
   if (!tray) return false;
+  HearNewAreas(c);
   if (!testAttribute(Qt::WA_WState_Created)) setAttribute(Qt::WA_TranslucentBackground, WantsAlpha(c, tray));
   const auto window = static_cast<xcb_window_t>(winId());
   // An area sizes the icon from these when it embeds it (a socket reads the
@@ -141,9 +158,17 @@ bool TXEmbedIcon::InTray() const {
 }
 
 bool TXEmbedIcon::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
-  if (type != "xcb_generic_event_t" || !tray_ || !testAttribute(Qt::WA_WState_Created)) return false;
+  if (type != "xcb_generic_event_t" || !testAttribute(Qt::WA_WState_Created)) return false;
   const auto* event = static_cast<const xcb_generic_event_t*>(message);
-  if ((event->response_type & 0x7f) != XCB_REPARENT_NOTIFY) return false;
+  if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+    const auto* news = reinterpret_cast<const xcb_client_message_event_t*>(event);
+    xcb_connection_t* c = ToolkitConnection();
+    // MANAGER: time, selection, its new owner.
+    if (c && news->format == 32 && news->type == Atom(c, "MANAGER") && news->data.data32[1] == Selection(c))
+      QMetaObject::invokeMethod(this, &TXEmbedIcon::NewArea, Qt::QueuedConnection);
+    return false;
+  }
+  if (!tray_ || (event->response_type & 0x7f) != XCB_REPARENT_NOTIFY) return false;
   const auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
   if (reparent->window != static_cast<xcb_window_t>(winId())) return false;
   xcb_connection_t* c = ToolkitConnection();

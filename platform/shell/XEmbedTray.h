@@ -35,6 +35,7 @@ class TXEmbedIcon : public QWidget, public QAbstractNativeEventFilter {
  signals:
   void Released(Qt::MouseButton button);  // a press on the icon, released over it
   void DoubleClicked();                   // the second press of a left double-click
+  void NewArea();                         // a notification area took the screen's selection
 
  protected:
   void paintEvent(QPaintEvent* event) override;
