@@ -31,28 +31,8 @@
 #include <set>
 #include <vector>
 
+#include "platform/shell/DBusMenuEvent.h"
 #include "platform/shell/StatusNotifier.h"
-
-// An event as a host sends it in EventGroup: (isvu).
-struct FuzzEvent {
-  int id = 0;
-  QString eventId;
-  QDBusVariant data{QVariant(0)};
-  uint timestamp = 0;
-};
-Q_DECLARE_METATYPE(FuzzEvent)
-QDBusArgument& operator<<(QDBusArgument& a, const FuzzEvent& e) {
-  a.beginStructure();
-  a << e.id << e.eventId << e.data << e.timestamp;
-  a.endStructure();
-  return a;
-}
-const QDBusArgument& operator>>(const QDBusArgument& a, FuzzEvent& e) {
-  a.beginStructure();
-  a >> e.id >> e.eventId >> e.data >> e.timestamp;
-  a.endStructure();
-  return a;
-}
 
 namespace {
 
@@ -123,8 +103,7 @@ void MakeWorld() {
   static char* argv[] = {arg0, nullptr};
   auto* w = new World;
   w->app = new QApplication(argc, argv);
-  qDBusRegisterMetaType<FuzzEvent>();
-  qDBusRegisterMetaType<QList<FuzzEvent>>();
+  RegisterMenuEventTypes();
   w->menu = new QMenu;
   w->triggered.assign(kPool, 0);
   for (int i = 0; i < kPool; ++i) {
@@ -404,10 +383,10 @@ void CallEvent(FuzzedDataProvider& in) {
 }
 
 void CallEventGroup(FuzzedDataProvider& in) {
-  QList<FuzzEvent> events;
+  QList<MenuEvent> events;
   const int total = ACount(in);
   while (events.size() < total) {
-    const FuzzEvent e{AnId(in), AnEventId(in), AVariant(in), in.ConsumeIntegral<uint>()};
+    const MenuEvent e{AnId(in), AnEventId(in), AVariant(in), in.ConsumeIntegral<uint>()};
     const int run = std::min<int>(total - static_cast<int>(events.size()), in.ConsumeIntegralInRange(1, 2000));
     for (int i = 0; i < run; ++i) events.append(e);
   }
@@ -416,7 +395,7 @@ void CallEventGroup(FuzzedDataProvider& in) {
   ExpectAnswered(refuse, "EventGroup", r);
   if (refuse) return;
   std::set<int> clicked, unknown;
-  for (const FuzzEvent& e : events) {
+  for (const MenuEvent& e : events) {
     if (!Published(e.id))
       unknown.insert(e.id);
     else if (e.eventId == QLatin1String("clicked"))

@@ -17,8 +17,8 @@ constexpr std::chrono::microseconds kAskEvery{200};
 // Whether the window manager lists `atom` among what it supports.
 bool Supports(xcb_connection_t* c, xcb_window_t root, xcb_atom_t supported, xcb_atom_t atom) {
   constexpr uint32_t kMostAtoms = 4096;
-  const auto reply = OwnReply(
-      xcb_get_property_reply(c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, kMostAtoms), nullptr));
+  const auto reply =
+      Answer<xcb_get_property_reply_t>(c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, kMostAtoms));
   if (!reply || reply->format != 32 || reply->type != XCB_ATOM_ATOM) return false;
   const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
   const int count = xcb_get_property_value_length(reply.get()) / 4;
@@ -31,7 +31,7 @@ bool Supports(xcb_connection_t* c, xcb_window_t root, xcb_atom_t supported, xcb_
 // has written them on the window.
 std::optional<QMargins> Extents(xcb_connection_t* c, xcb_window_t window, xcb_atom_t extents) {
   const auto reply =
-      OwnReply(xcb_get_property_reply(c, xcb_get_property(c, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+      Answer<xcb_get_property_reply_t>(c, xcb_get_property(c, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4));
   if (!reply || reply->format != 32 || reply->type != XCB_ATOM_CARDINAL ||
       xcb_get_property_value_length(reply.get()) != 16)
     return std::nullopt;
@@ -93,7 +93,7 @@ std::optional<xcb_atom_t> Ask(xcb_connection_t* c, QWidget* window) {
   const auto requestCookie = AskAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
   const auto extentsCookie = AskAtom(c, "_NET_FRAME_EXTENTS");
   const auto supportedCookie = AskAtom(c, "_NET_SUPPORTED");
-  const auto treeReply = OwnReply(xcb_query_tree_reply(c, tree, nullptr));
+  const auto treeReply = Answer<xcb_query_tree_reply_t>(c, tree);
   const xcb_window_t root = treeReply ? treeReply->root : xcb_window_t{XCB_WINDOW_NONE};
   const xcb_atom_t request = AtomFrom(c, requestCookie);
   const xcb_atom_t extents = AtomFrom(c, extentsCookie);

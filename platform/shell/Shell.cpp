@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QMouseEvent>
 #include <QWidget>
 #include <algorithm>
 #include <cstring>
@@ -11,7 +10,7 @@
 
 #include "platform/shell/Handles.h"
 #include "platform/shell/StatusNotifier.h"
-#include "platform/shell/ToolkitTray.h"
+#include "platform/shell/XEmbedTray.h"
 
 namespace {
 TShell* g_shell = nullptr;
@@ -45,29 +44,6 @@ BOOL Shell_NotifyIconA(DWORD dwMessage, const NOTIFYICONDATAA* lpData) {
 
 // ------------------------------------------------------------------ TQtShell
 
-// Sees the mouse on every window of the program before the window does.
-class TQtShell::MouseWatcher : public QObject {
- public:
-  explicit MouseWatcher(TQtShell* shell) : shell_(shell) {}
-
- protected:
-  bool eventFilter(QObject* target, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-        if (auto* widget = qobject_cast<QWidget*>(target); widget && widget->isWindow())
-          shell_->MouseOnWindow(widget, event);
-        break;
-      default: break;
-    }
-    return false;
-  }
-
- private:
-  TQtShell* shell_;
-};
-
 TQtShell::TQtShell(std::function<bool()> available, std::function<bool()> statusNotifier, std::function<bool()> waiting,
                    std::chrono::milliseconds areaPoll)
     : available_(std::move(available)),
@@ -75,33 +51,20 @@ TQtShell::TQtShell(std::function<bool()> available, std::function<bool()> status
       waiting_(std::move(waiting)),
       areaPoll_(areaPoll) {
   session_ = !available_ && !statusNotifier_ && !waiting_;
-  // The toolkit's tray is asked only once it is known to embed its icons:
-  // then its answer comes from the X server, never from the session bus.
-  if (!available_) {
-    available_ = [] {
-      return ToolkitTray::Session().Current() == ToolkitTray::Answer::Embedded &&
-             QSystemTrayIcon::isSystemTrayAvailable();
-    };
-  }
+  // Asked of the X server alone: the answer is there at once.
+  if (!available_) available_ = [] { return XEmbedTrayOwner() != 0; };
   if (!statusNotifier_)
     statusNotifier_ = [] { return StatusNotifierWatch::Session().Current() == StatusNotifierWatch::Answer::Host; };
-  // With no host to show our item, an icon waits for the toolkit to decide;
-  // one that took the bus is never used (each of its icons would ask the
-  // watcher again, waiting on it): the icon waits for a host instead.
   if (!waiting_) {
     waiting_ = [session = session_] {
-      return session && (StatusNotifierWatch::Session().Current() == StatusNotifierWatch::Answer::Waiting ||
-                         ToolkitTray::Session().Current() != ToolkitTray::Answer::Embedded);
+      return session && StatusNotifierWatch::Session().Current() == StatusNotifierWatch::Answer::Waiting;
     };
   }
 }
 
 TQtShell::~TQtShell() {
   QObject::disconnect(rechecks_);
-  QObject::disconnect(toolkitRechecks_);
   delete areaTimer_.data();
-  if (watcher_ && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(watcher_);
-  delete watcher_;
   for (auto& [key, entry] : entries_) {
     delete entry.icon.data();
     delete entry.item.data();
@@ -119,7 +82,7 @@ TQtShell::Entry* TQtShell::Lookup(const Key& key) {
   return &it->second;
 }
 
-QSystemTrayIcon* TQtShell::Find(HWND window, UINT id) const {
+TXEmbedIcon* TQtShell::Find(HWND window, UINT id) const {
   auto it = entries_.find({window, id});
   return it == entries_.end() ? nullptr : it->second.icon.data();
 }
@@ -137,31 +100,25 @@ void TQtShell::Apply(Entry& entry, const NOTIFYICONDATAA& data) {
     if (data.uFlags & NIF_ICON) entry.item->SetIcon(IconOf(data.hIcon));
     if (data.uFlags & NIF_TIP) entry.item->SetToolTip(TipOf(data));
   } else if (entry.icon) {
-    if (data.uFlags & NIF_ICON) entry.icon->setIcon(IconOf(data.hIcon));
+    if (data.uFlags & NIF_ICON) entry.icon->SetIcon(IconOf(data.hIcon));
     if (data.uFlags & NIF_TIP) entry.icon->setToolTip(TipOf(data));
   }
 }
 
-TQtShell::Area TQtShell::AreaNow() {
+TQtShell::Area TQtShell::AreaNow(const Entry* entry) {
   if (session_ && !rechecks_) StartWatching();
-  if (statusNotifier_()) return Area::Item;
+  if (!(entry && entry->noItem) && statusNotifier_()) return Area::Item;
   if (waiting_()) return Area::Waiting;
   return available_() ? Area::Icon : Area::None;
 }
 
 void TQtShell::StartWatching() {
-  // The toolkit decides beside the watcher's first question, and is given
-  // the same moment, so the first minimize on a working desktop docks at once.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-  ToolkitTray& toolkit = ToolkitTray::Session();
   StatusNotifierWatch& watch = StatusNotifierWatch::Session();
-  toolkit.WaitUntil(deadline);
   rechecks_ = QObject::connect(&watch, &StatusNotifierWatch::Changed, &watch, [this] { Recheck(); });
-  toolkitRechecks_ = QObject::connect(&toolkit, &ToolkitTray::Changed, &toolkit, [this] { Recheck(); });
 }
 
 bool TQtShell::Show(const Key& key, Entry& entry) {
-  switch (AreaNow()) {
+  switch (AreaNow(&entry)) {
     case Area::Item:
       if (!AddItem(key, entry)) return false;
       break;
@@ -169,14 +126,20 @@ bool TQtShell::Show(const Key& key, Entry& entry) {
     default: return false;
   }
   entry.waiting = false;
+  entry.toldLost = false;
   Apply(entry, entry.record);
-  if (entry.icon) entry.icon->show();
   return true;
 }
 
 void TQtShell::Recheck() {
-  for (auto& [key, entry] : entries_)
-    if (entry.waiting && !entry.icon && !entry.item) Show(key, entry);
+  std::vector<Key> told;
+  for (auto& [key, entry] : entries_) {
+    if (!entry.waiting || entry.icon || entry.item || AreaNow(&entry) == Area::Waiting) continue;
+    if (Show(key, entry) || entry.toldLost) continue;
+    entry.toldLost = true;
+    told.push_back(key);
+  }
+  for (const Key& key : told) Post(key, NIN_ICONLOST);
 }
 
 void TQtShell::WatchArea() {
@@ -194,8 +157,14 @@ void TQtShell::CheckArea() {
   for (auto& [key, entry] : entries_) {
     if (!entry.icon) continue;
     any = true;
-    if (!area && !entry.lost) lost.push_back(key);
-    entry.lost = !area;
+    if (!area) {
+      if (!entry.lost) lost.push_back(key);
+      entry.lost = true;
+      continue;
+    }
+    // An area there (again): the icon goes into it, if it is not in it already.
+    if (entry.lost || !entry.icon->InTray()) entry.icon->Dock();
+    entry.lost = false;
   }
   for (const Key& key : lost) Post(key, NIN_ICONLOST);
   if (!any && areaTimer_) {
@@ -217,6 +186,19 @@ bool TQtShell::AddItem(const Key& key, Entry& entry) {
     if (lostEntry->item) lostEntry->item->deleteLater();
     lostEntry->item = nullptr;
     lostEntry->waiting = true;
+    lostEntry->toldLost = true;
+  };
+  // The watcher would not take the item: no more items for it; the icon goes
+  // where else it can, or its window is told it has no area.
+  callbacks.refused = [this, key] {
+    Entry* refusedEntry = Lookup(key);
+    if (!refusedEntry || !refusedEntry->item) return;
+    if (session_) StatusNotifierWatch::Session().Distrust();
+    refusedEntry->item->deleteLater();
+    refusedEntry->item = nullptr;
+    refusedEntry->waiting = true;
+    refusedEntry->noItem = true;
+    Recheck();
   };
   callbacks.menu = [this, key] {
     POINT at{};
@@ -234,11 +216,16 @@ bool TQtShell::AddItem(const Key& key, Entry& entry) {
 }
 
 void TQtShell::AddIcon(const Key& key, Entry& entry) {
-  entry.icon = new QSystemTrayIcon(QCoreApplication::instance());
+  entry.icon = new TXEmbedIcon;
   WatchArea();
-  // No context menu here: the program opens its own on the right button.
-  QObject::connect(entry.icon, &QSystemTrayIcon::activated, entry.icon,
-                   [this, key](QSystemTrayIcon::ActivationReason reason) { Activated(key, reason); });
+  QObject::connect(entry.icon, &TXEmbedIcon::Released, entry.icon, [this, key](Qt::MouseButton button) {
+    if (button == Qt::LeftButton) Post(key, WM_LBUTTONUP);
+    if (button == Qt::RightButton) Post(key, WM_RBUTTONUP);
+  });
+  QObject::connect(entry.icon, &TXEmbedIcon::DoubleClicked, entry.icon, [this, key] { Post(key, WM_LBUTTONDBLCLK); });
+  // Into a new area at once, not at the next look.
+  QObject::connect(entry.icon, &TXEmbedIcon::NewArea, entry.icon, [this] { CheckArea(); });
+  entry.icon->Dock();
 }
 
 QMenu* TQtShell::RightClickNow(const Key& key, QPoint at, bool take) {
@@ -262,21 +249,12 @@ BOOL TQtShell::NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) {
       if (!QCoreApplication::instance() || Lookup(key)) return FALSE;
       const Area area = AreaNow();
       if (area == Area::None) return FALSE;
-      if (!watcher_) {
-        watcher_ = new MouseWatcher(this);
-        QCoreApplication::instance()->installEventFilter(watcher_);
-      }
       Entry& entry = entries_[key];
       entry.waiting = true;
       Apply(entry, data);
-      // Not known yet: as an icon whose notification area went away, until
-      // one is. Told before this call returns, so the program keeps its
-      // window in the task bar: taken away and iconified again at once, a
-      // window manager may map it back, the program restored.
-      if (area == Area::Waiting) {
-        if (entry.notify) SendMessage(key.first, entry.callbackMessage, key.second, static_cast<LPARAM>(NIN_ICONLOST));
-        return TRUE;
-      }
+      // Not known yet: the icon shows once the desktop has said (the watch
+      // gives the watcher a few seconds at most), or its window is told then.
+      if (area == Area::Waiting) return TRUE;
       if (!Show(key, entry)) {
         entries_.erase(key);
         return FALSE;
@@ -292,7 +270,7 @@ BOOL TQtShell::NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) {
     case NIM_DELETE: {
       Entry* entry = Lookup(key);
       if (!entry) return FALSE;
-      QSystemTrayIcon* icon = entry->icon;
+      TXEmbedIcon* icon = entry->icon;
       StatusNotifierItem* item = entry->item;
       entries_.erase(key);
       // Possibly inside the icon's own signal or call: let Qt finish with it first.
@@ -307,52 +285,10 @@ BOOL TQtShell::NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) {
   }
 }
 
-bool TQtShell::MouseOnWindow(QWidget* window, QEvent* event) {
-  const QRect place(window->mapToGlobal(QPoint(0, 0)), window->size());
-  for (auto& [key, entry] : entries_) {
-    if (!entry.icon || !entry.icon->isVisible() || entry.icon->geometry() != place) continue;
-    entry.seenWindow = true;
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    const Qt::MouseButton button = mouse->button();
-    const bool over = window->rect().contains(mouse->position().toPoint());
-    const Key at = key;  // posting may change the table
-    if (event->type() == QEvent::MouseButtonPress) {
-      entry.pressed = button;
-    } else if (event->type() == QEvent::MouseButtonDblClick) {
-      entry.pressed = button;
-      if (button == Qt::LeftButton) Post(at, WM_LBUTTONDBLCLK);
-    } else {  // a release counts over the icon after a press on it, as on any button
-      const bool click = over && entry.pressed == button;
-      entry.pressed = Qt::NoButton;
-      if (click && button == Qt::LeftButton) Post(at, WM_LBUTTONUP);
-      if (click && button == Qt::RightButton) Post(at, WM_RBUTTONUP);
-    }
-    return true;
-  }
-  return false;
-}
-
 void TQtShell::Post(const Key& key, UINT mouseMessage) {
   Entry* entry = Lookup(key);
   if (!entry || !entry->notify) return;
   PostMessage(key.first, entry->callbackMessage, key.second, static_cast<LPARAM>(mouseMessage));
-}
-
-void TQtShell::Activated(const Key& key, QSystemTrayIcon::ActivationReason reason) {
-  Entry* entry = Lookup(key);
-  // The icon's own window was seen: its buttons are read there.
-  if (!entry || entry->seenWindow) return;
-  switch (reason) {
-    case QSystemTrayIcon::Trigger:  // a whole left click
-      Post(key, WM_LBUTTONUP);
-      break;
-    case QSystemTrayIcon::DoubleClick:  // the second click: the double-click, then its release
-      Post(key, WM_LBUTTONDBLCLK);
-      Post(key, WM_LBUTTONUP);
-      break;
-    case QSystemTrayIcon::Context: Post(key, WM_RBUTTONUP); break;
-    default: break;
-  }
 }
 
 // ------------------------------------------------------------------ cursor

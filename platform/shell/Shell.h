@@ -3,9 +3,9 @@
 // position query. The record keeps the first, 88-byte layout of the
 // platform, 32-bit fields throughout, so it can be copied and compared
 // byte for byte.
+#include <QIcon>
 #include <QPoint>
 #include <QPointer>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -77,37 +77,38 @@ TShell& DefaultShell();
 // FALSE for a null record; otherwise the current shell's answer.
 BOOL Shell_NotifyIconA(DWORD dwMessage, const NOTIFYICONDATAA* lpData);
 
-// The notification area of the desktop, through QSystemTrayIcon. One icon
-// per (hWnd, uID). The mouse on an icon comes back as uCallbackMessage
-// posted to hWnd, wParam = uID, lParam = the mouse message.
+// The notification area of the desktop. One icon per (hWnd, uID). The mouse
+// on an icon comes back as uCallbackMessage posted to hWnd, wParam = uID,
+// lParam = the mouse message.
 //
-// Where the desktop shows the icon in a window of the program's own (an
-// X11 notification area), the buttons on that window are watched here: a
-// click is a press and a release over the icon, as on any button, whatever
-// the toolkit reports. The window is known by lying where the icon is
-// (QSystemTrayIcon::geometry), so it is found again when the notification
-// area starts anew and the toolkit makes a new one. Where there is no such
-// window, the toolkit's whole clicks stand for the releases.
+// Which kind of area the desktop has is decided here, never by the toolkit:
+// where the session bus has a StatusNotifier host (Xfce's status tray, KDE
+// Plasma, swaybar, the GNOME extensions), the icon is a StatusNotifier item of
+// our own; else, where the X display has a notification area that embeds
+// icons (TXEmbedIcon), the icon is a small window of ours it embeds. On such a
+// window a click is a press and a release over the icon, as on any button. On
+// a host, a left click is a left button release; the host's menu gesture is a
+// right button release, handled at once with the cursor where the host says it
+// was clicked. A host that shows the item's menu itself gets the popup menu
+// the program opens on that release, handed over instead of shown
+// (HandPopupToShell).
 //
-// Where the desktop's tray is a StatusNotifier host, the icon is a
-// StatusNotifier item of our own instead: a left click is a left button
-// release; the host's menu gesture is a right button release, handled at
-// once with the cursor where the host says it was clicked. A host that shows
-// the item's menu itself gets the popup menu the program opens on that
-// release, handed over instead of shown (HandPopupToShell).
-//
-// Whether the desktop has a notification area is never waited on: a
-// StatusNotifier watcher that has not answered yet, or a toolkit tray still
-// deciding (ToolkitTray), gets the icon as one whose notification area went
-// away (the window goes to the task bar); it shows where a host turns up or
-// the toolkit is known to embed its icons (Recheck).
+// The watcher on the bus is given a few seconds at most to say whether it has
+// a host (StatusNotifierWatch); meanwhile a new icon waits with its window
+// hidden, and then shows where the desktop has an area, or its window is told
+// its notification area went away (it goes to the task bar). A watcher that
+// does not take the item in time gets no more of them: the icon goes to the X
+// notification area, if there is one, or is lost the same way.
+class TXEmbedIcon;
+
 class TQtShell : public TShell {
  public:
-  // `available` tells whether the desktop has a notification area,
-  // `statusNotifier` whether it is a StatusNotifier host, `waiting` whether
+  // `available` tells whether the desktop has an X notification area,
+  // `statusNotifier` whether it has a StatusNotifier host, `waiting` whether
   // the desktop has not said yet. Left out, they are what the session says
-  // (StatusNotifierWatch), and a change of it is a Recheck. While icons are
-  // shown, the area is asked every `areaPoll` whether it is still there.
+  // (the X display and StatusNotifierWatch), and a change of it is a Recheck.
+  // While icons are shown, the area is asked every `areaPoll` whether it is
+  // still there.
   explicit TQtShell(std::function<bool()> available = {}, std::function<bool()> statusNotifier = {},
                     std::function<bool()> waiting = {},
                     std::chrono::milliseconds areaPoll = std::chrono::milliseconds(500));
@@ -117,38 +118,34 @@ class TQtShell : public TShell {
 
   BOOL NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) override;
 
-  // The icon shown for a key, or nullptr.
-  QSystemTrayIcon* Find(HWND window, UINT id) const;
-  // The icons waiting for a notification area are shown where there is one now.
+  // The X notification area's icon shown for a key, or nullptr.
+  TXEmbedIcon* Find(HWND window, UINT id) const;
+  // The icons waiting for a notification area are shown where there is one
+  // now; where the desktop has said it has none, their windows are told once.
   void Recheck();
 
  private:
   using Key = std::pair<HWND, UINT>;
   struct Entry {
-    QPointer<QSystemTrayIcon> icon;
+    QPointer<TXEmbedIcon> icon;
     QPointer<StatusNotifierItem> item;  // instead of the icon, on a StatusNotifier desktop
     UINT callbackMessage = 0;
     bool notify = false;       // NIF_MESSAGE given
     bool lost = false;         // its notification area went away
     bool waiting = false;      // neither icon nor item yet: no notification area known
+    bool toldLost = false;     // waiting, and its window told there is no area
+    bool noItem = false;       // the watcher would not take its item
     NOTIFYICONDATAA record{};  // the icon and tip as last given
-    // The icon is in a window of ours: its buttons are read there.
-    bool seenWindow = false;
-    Qt::MouseButton pressed = Qt::NoButton;  // pressed over the icon, not yet released
   };
-  class MouseWatcher;
-  // A mouse event on a window of the program; true when it was an icon's.
-  bool MouseOnWindow(QWidget* window, QEvent* event);
   void Post(const Key& key, UINT mouseMessage);
   Entry* Lookup(const Key& key);
   void Apply(Entry& entry, const NOTIFYICONDATAA& data);
-  void Activated(const Key& key, QSystemTrayIcon::ActivationReason reason);
   bool AddItem(const Key& key, Entry& entry);
   void AddIcon(const Key& key, Entry& entry);
   enum class Area { None, Waiting, Icon, Item };
-  // Starts asking the session (the watcher and the toolkit) and follows its answers.
+  // Starts asking the session's watcher and follows its answers.
   void StartWatching();
-  Area AreaNow();
+  Area AreaNow(const Entry* entry = nullptr);
   // Shows a waiting icon where the notification area is now; false if none.
   bool Show(const Key& key, Entry& entry);
   // The program's answer to a right button release on the icon, now, with
@@ -161,11 +158,10 @@ class TQtShell : public TShell {
 
   std::function<bool()> available_, statusNotifier_, waiting_;
   bool session_ = false;  // asks the session (StatusNotifierWatch)
-  QMetaObject::Connection rechecks_, toolkitRechecks_;
+  QMetaObject::Connection rechecks_;
   std::chrono::milliseconds areaPoll_;
   std::map<Key, Entry> entries_;
   QPointer<QTimer> areaTimer_;
-  MouseWatcher* watcher_ = nullptr;
 };
 
 struct POINT {

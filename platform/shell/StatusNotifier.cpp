@@ -17,6 +17,8 @@
 #include <QtEndian>
 #include <set>
 
+#include "platform/shell/DBusMenuEvent.h"
+
 namespace {
 const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
@@ -54,20 +56,11 @@ struct MenuItemProperties {
   QVariantMap properties;
 };
 using MenuItemPropertiesList = QList<MenuItemProperties>;
-struct MenuEvent {
-  int id = 0;
-  QString eventId;
-  // Valid by default: the bus works out the type's signature from an empty one.
-  QDBusVariant data{QVariant(0)};
-  uint timestamp = 0;
-};
-using MenuEventList = QList<MenuEvent>;
 
 Q_DECLARE_METATYPE(SniPixmap)
 Q_DECLARE_METATYPE(SniToolTip)
 Q_DECLARE_METATYPE(MenuLayout)
 Q_DECLARE_METATYPE(MenuItemProperties)
-Q_DECLARE_METATYPE(MenuEvent)
 
 QDBusArgument& operator<<(QDBusArgument& a, const SniPixmap& p) {
   a.beginStructure();
@@ -128,18 +121,6 @@ const QDBusArgument& operator>>(const QDBusArgument& a, MenuItemProperties& p) {
   a.endStructure();
   return a;
 }
-QDBusArgument& operator<<(QDBusArgument& a, const MenuEvent& e) {
-  a.beginStructure();
-  a << e.id << e.eventId << e.data << e.timestamp;
-  a.endStructure();
-  return a;
-}
-const QDBusArgument& operator>>(const QDBusArgument& a, MenuEvent& e) {
-  a.beginStructure();
-  a >> e.id >> e.eventId >> e.data >> e.timestamp;
-  a.endStructure();
-  return a;
-}
 
 namespace {
 void RegisterWireTypes() {
@@ -150,8 +131,7 @@ void RegisterWireTypes() {
     qDBusRegisterMetaType<MenuLayout>();
     qDBusRegisterMetaType<MenuItemProperties>();
     qDBusRegisterMetaType<MenuItemPropertiesList>();
-    qDBusRegisterMetaType<MenuEvent>();
-    qDBusRegisterMetaType<MenuEventList>();
+    RegisterMenuEventTypes();
     // The adaptors' slots name some of these by their short names.
     qRegisterMetaType<SniPixmaps>("SniPixmaps");
     qRegisterMetaType<MenuItemPropertiesList>("MenuItemPropertiesList");
@@ -405,46 +385,73 @@ class DBusMenuAdaptor : public QDBusAbstractAdaptor {
 
 // ---------------------------------------------------------------- item
 
-namespace {
-// The peer did not answer in the time allowed.
-bool NoAnswer(const QDBusMessage& reply) {
-  return reply.type() == QDBusMessage::ErrorMessage &&
-         (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
-          reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout"));
+StatusNotifierWatcherOwner::StatusNotifierWatcherOwner(QDBusConnection bus, std::chrono::milliseconds bound,
+                                                       QObject* parent)
+    : QObject(parent) {
+  if (!bus.isConnected()) return;
+  auto* names = new QDBusServiceWatcher(kWatcher, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+  connect(names, &QDBusServiceWatcher::serviceOwnerChanged, this,
+          [this](const QString&, const QString&, const QString& owner) {
+            ++changes_;
+            Set(owner, true);
+          });
+  QDBusMessage ask = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                    "org.freedesktop.DBus", "GetNameOwner");
+  ask << kWatcher;
+  auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(ask, static_cast<int>(bound.count())), this);
+  connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending, changes = changes_] {
+    pending->deleteLater();
+    const QDBusMessage reply = pending->reply();
+    if (changes != changes_ || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
+    Set(reply.arguments().first().toString(), false);
+  });
 }
-}  // namespace
+
+bool StatusNotifierWatcherOwner::Sent(const QDBusMessage& message) const {
+  return !owner_.isEmpty() && message.service() == owner_;
+}
+
+void StatusNotifierWatcherOwner::Set(const QString& owner, bool moved) {
+  if (owner == owner_) return;
+  owner_ = owner;
+  emit Changed(moved);
+}
 
 StatusNotifierWatch& StatusNotifierWatch::Session() {
   static auto* watch = new StatusNotifierWatch(QDBusConnection::sessionBus());
   return *watch;
 }
 
-StatusNotifierWatch::StatusNotifierWatch(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
+StatusNotifierWatch::StatusNotifierWatch(QDBusConnection bus, std::chrono::milliseconds bound, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)), bound_(bound) {
   if (!bus_.isConnected()) {
     answer_ = Answer::NoHost;
     return;
   }
-  // A watcher that comes, goes or gains a host is asked again.
-  auto* names = new QDBusServiceWatcher(
-      kWatcher, bus_, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, this);
-  connect(names, &QDBusServiceWatcher::serviceRegistered, this, [this] {
-    asking_ = false;
-    Ask();
-  });
-  connect(names, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+  // A watcher that comes, goes or gains a host is asked again; only the owner
+  // of its name is heard.
+  owner_ = new StatusNotifierWatcherOwner(bus_, bound_, this);
+  connect(owner_, &StatusNotifierWatcherOwner::Changed, this, [this](bool moved) {
+    if (!moved) return;  // the owner of the watcher asked already
     ++question_;
     asking_ = false;
-    Set(Answer::NoHost);
+    if (owner_->Current().isEmpty())
+      Set(Answer::NoHost);
+    else
+      Ask();
   });
-  bus_.connect(QString(), kWatcherPath, kWatcher, QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(Ask()));
-  // The first question waits a moment, so the first minimize can dock at once.
-  QDBusMessage ask = QDBusMessage::createMethodCall(kWatcher, kWatcherPath, "org.freedesktop.DBus.Properties", "Get");
-  ask << kWatcher << QStringLiteral("IsStatusNotifierHostRegistered");
-  const QDBusMessage reply = bus_.call(ask, QDBus::Block, 200);
-  if (NoAnswer(reply))
-    Ask();  // a slow or hung watcher: its answer is taken when it comes
-  else
-    Take(reply);
+  bus_.connect(QString(), kWatcherPath, kWatcher, QStringLiteral("StatusNotifierHostRegistered"), this,
+               SLOT(HostRegistered(QDBusMessage)));
+  Ask();
+}
+
+void StatusNotifierWatch::Distrust() {
+  distrusted_ = owner_ ? owner_->Current() : QString();
+  Set(Answer::NoHost);
+}
+
+void StatusNotifierWatch::HostRegistered(const QDBusMessage& signal) {
+  if (owner_ && owner_->Sent(signal)) Ask();
 }
 
 void StatusNotifierWatch::Ask() {
@@ -453,22 +460,22 @@ void StatusNotifierWatch::Ask() {
   const unsigned question = ++question_;
   QDBusMessage ask = QDBusMessage::createMethodCall(kWatcher, kWatcherPath, "org.freedesktop.DBus.Properties", "Get");
   ask << kWatcher << QStringLiteral("IsStatusNotifierHostRegistered");
-  auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(ask, 10000), this);
+  auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(ask, static_cast<int>(bound_.count())), this);
   connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending, question] {
     pending->deleteLater();
     if (question != question_) return;
     asking_ = false;
-    const QDBusMessage reply = pending->reply();
-    // No answer in time: still waiting; the next minimize or a new watcher asks again.
-    if (NoAnswer(reply)) return;
-    Take(reply);
+    Take(pending->reply());
   });
 }
 
 void StatusNotifierWatch::Take(const QDBusMessage& reply) {
+  // No answer in time is no host: the icon goes elsewhere; the watcher is
+  // asked again when it says a host came, or another takes its name.
   const bool host = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
                     reply.arguments().first().value<QDBusVariant>().variant().toBool();
-  Set(host ? Answer::Host : Answer::NoHost);
+  const bool trusted = distrusted_.isEmpty() || !owner_ || owner_->Current() != distrusted_;
+  Set(host && trusted ? Answer::Host : Answer::NoHost);
 }
 
 void StatusNotifierWatch::Set(Answer answer) {
@@ -484,8 +491,9 @@ QString NextConnectionName() {
 }
 }  // namespace
 
-StatusNotifierItem::StatusNotifierItem(Callbacks callbacks)
+StatusNotifierItem::StatusNotifierItem(Callbacks callbacks, std::chrono::milliseconds bound)
     : callbacks_(std::move(callbacks)),
+      bound_(bound),
       connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, NextConnectionName())) {
   RegisterWireTypes();
   new StatusNotifierItemAdaptor(this);
@@ -493,19 +501,19 @@ StatusNotifierItem::StatusNotifierItem(Callbacks callbacks)
   if (!connection_.isConnected() || !connection_.registerObject(kItemPath, this) ||
       !connection_.registerObject(kMenuPath, &menuObject_))
     return;
-  // A host that comes (back) later is told of the item again; one that goes
-  // is reported.
-  auto* watcher =
-      new QDBusServiceWatcher(kWatcher, connection_,
-                              QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
-                              this);
-  connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { Register(); });
-  connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
-    if (callbacks_.hostGone) callbacks_.hostGone();
+  // A watcher that comes (back) later is told of the item again; one that
+  // goes is reported. Only the owner of the watcher's name is heard.
+  watcher_ = new StatusNotifierWatcherOwner(connection_, bound_, this);
+  connect(watcher_, &StatusNotifierWatcherOwner::Changed, this, [this](bool moved) {
+    if (!moved) return;  // the watcher the item was first offered to
+    if (!watcher_->Current().isEmpty())
+      Register();
+    else if (callbacks_.hostGone)
+      callbacks_.hostGone();
   });
   // A watcher that drops the item while it stays on the bus is a host gone too.
   connection_.connect(QString(), kWatcherPath, kWatcher, QStringLiteral("StatusNotifierItemUnregistered"), this,
-                      SLOT(Unregistered(QString)));
+                      SLOT(Unregistered(QString, QDBusMessage)));
   // A connection the bus closed (a message it would not take) leaves no item
   // anywhere; the owner is told, as for a host gone.
   connectionCheck_ = new QTimer(this);
@@ -527,15 +535,18 @@ StatusNotifierItem::~StatusNotifierItem() {
 void StatusNotifierItem::Register() {
   QDBusMessage call = QDBusMessage::createMethodCall(kWatcher, kWatcherPath, kWatcher, "RegisterStatusNotifierItem");
   call << connection_.baseService();
-  // Never waits on the host; one that refuses or does not answer shows no icon.
-  auto* pending = new QDBusPendingCallWatcher(connection_.asyncCall(call, 5000), this);
+  // Never waits on the watcher; one that refuses the item, or does not take
+  // it in the time given, shows no icon.
+  auto* pending = new QDBusPendingCallWatcher(connection_.asyncCall(call, static_cast<int>(bound_.count())), this);
   connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending] {
     pending->deleteLater();
-    if (pending->isError() && callbacks_.hostGone) callbacks_.hostGone();
+    if (pending->isError() && callbacks_.refused) callbacks_.refused();
   });
 }
 
-void StatusNotifierItem::Unregistered(const QString& entry) {
+void StatusNotifierItem::Unregistered(const QString& entry, const QDBusMessage& signal) {
+  // Anyone may send the signal; only the watcher's word counts.
+  if (!watcher_ || !watcher_->Sent(signal)) return;
   const QString name = connection_.baseService();
   if ((entry == name || entry.startsWith(name + '/')) && callbacks_.hostGone) callbacks_.hostGone();
 }

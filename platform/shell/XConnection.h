@@ -3,6 +3,7 @@
 // the window manager directly, and the small pieces each such question uses.
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -16,6 +17,21 @@ using XReply = std::unique_ptr<Reply, decltype(&std::free)>;
 template <typename Reply>
 XReply<Reply> OwnReply(Reply* reply) {
   return XReply<Reply>(reply, &std::free);
+}
+
+// The longest the thread that asks waits for one answer of the X server: a
+// server that has not answered by then is taken to have none.
+inline constexpr std::chrono::milliseconds kXAnswerWithin{1000};
+
+// The reply to the request numbered `sequence`, waited for kXAnswerWithin at
+// most; nullptr where the server answered with an error (it goes no further)
+// or not in time. The caller frees it.
+void* BoundedReply(xcb_connection_t* c, unsigned int sequence);
+
+// The reply to the request behind `cookie`, as BoundedReply has it.
+template <typename Reply, typename Cookie>
+XReply<Reply> Answer(xcb_connection_t* c, Cookie cookie) {
+  return OwnReply(static_cast<Reply*>(BoundedReply(c, cookie.sequence)));
 }
 
 // An atom asked for by name; several can be asked before any answer is read.

@@ -17,6 +17,7 @@ import os
 import re
 import shutil
 import signal
+import subprocess
 import sys
 import time
 import traceback
@@ -1908,23 +1909,84 @@ def test_sni_ending_while_the_toolkit_waits_on_a_hung_watcher(ctx):
         stop_silent_watcher(ctx.desk)
 
 
+def docked_and_never_also_in_the_task_bar(app, what, timeout=15):
+    """Waits for the icon in the X notification area, checking all the while that the
+    window is not in the task bar and docked at once; then that it stays so."""
+    started = time.monotonic()
+
+    def both():
+        return app.d.wm_state(app.wid) == "Iconic" and app.d.tray_icons()
+
+    def docked():
+        assert not both(), f"{what}: the window in the task bar and its icon docked at once"
+        return app.d.tray_icons()
+
+    icons = wait_until(docked, timeout=timeout, what=f"{what}: the icon in the X notification area")
+    print(f"  {what}: docked after {time.monotonic() - started:.2f}s")
+    stays(lambda: app.d.tray_icons() and not app.d.is_viewable(app.wid) and app.d.wm_state(app.wid) != "Iconic",
+          1.0, f"{what}: docked, and the window off the screen and out of the task bar")
+    return icons
+
+
 @scenario(editions=(32,))
-def test_tray_beside_a_watcher_hung_after_its_first_answer(ctx):
-    """An X notification area beside a watcher that says it has no host and hangs after
-    that: the first minimize puts the window in the task bar at once; once the toolkit's
-    tray has its answer (the watcher gone) the icon docks, and a click restores the window."""
-    app = ctx.start(tray=True)
-    start_silent_watcher(ctx.desk, "after-first", beside_the_tray=True)
-    try:
-        minimize_held_by_nothing(app, "beside a watcher hung after its first answer", wait=40, bound=5)
-        assert not app.d.tray_icons(), "an icon of a toolkit tray that has not decided"
-    finally:
-        stop_silent_watcher(ctx.desk)
-    icons = wait_until(lambda: app.d.tray_icons(), timeout=20, what="the icon docked once the toolkit has its answer")
-    app.shot("docked-once-the-watcher-went")
-    click_tray_icon(app, icons[0], 1)
-    wait_until(lambda: restored(app), what="a left click on the icon to restore the window")
+def test_tray_beside_a_watcher_that_does_not_answer(ctx):
+    """An X notification area beside a StatusNotifier watcher that owns its name and never
+    answers, answers its first question only, or swallows the items' registrations: each
+    minimize docks the icon in the X area within a few seconds, the window never both in
+    the task bar and docked, and a click on the icon restores it."""
+    for mode in ("all", "after-first", "register"):
+        app = ctx.start(tray=True)
+        start_silent_watcher(ctx.desk, mode, beside_the_tray=True)
+        try:
+            for trip in range(2):
+                app.d.xdotool("windowminimize", app.wid)
+                icons = docked_and_never_also_in_the_task_bar(app, f"watcher silent ({mode}), minimize {trip + 1}")
+                app.shot(f"docked-{mode}-{trip}")
+                click_tray_icon(app, icons[0], 1)
+                wait_until(lambda: restored(app), what="a left click on the icon to restore the window")
+                app.wait_settled(app.wid)
+        finally:
+            stop_silent_watcher(ctx.desk)
+        close_by_file_exit(app)
+        assert app.wait_exit() == 0
+
+
+@scenario(editions=(32,))
+def test_tray_without_a_session_bus(ctx):
+    """No session bus at all (its daemon gone) and an X notification area: each minimize
+    docks the icon there and a click on it restores the window."""
+    dead = os.path.join(ctx.desk.tmp, "no-bus")
+    app = ctx.app_class(ctx.desk, ctx.exe, ctx.shots, name=f"{os.path.basename(ctx.shots)}-no-bus",
+                        env=dict(ctx.env, DBUS_SESSION_BUS_ADDRESS=f"unix:path={dead}"))
+    ctx.apps.append(app)
+    if not ctx.desk.tray_running():
+        ctx.desk.start_tray()
+    # No screen reader reaches a program without the session bus: the X server is asked alone.
+    app.wid = app.wait_window(app.TITLE, timeout=20)
     app.wait_settled(app.wid)
+    for trip in range(3):
+        app.d.xdotool("windowminimize", app.wid)
+        icons = docked_and_never_also_in_the_task_bar(app, f"no session bus, minimize {trip + 1}")
+        click_tray_icon(app, icons[0], 1)
+        wait_until(lambda: restored(app), what="a left click on the icon to restore the window")
+        app.wait_settled(app.wid)
+    app.key("alt+F4")
+    assert app.wait_exit() == 0
+
+
+@scenario(editions=(32,), desktops=("sni",))
+def test_sni_only_the_watcher_takes_the_item_away(ctx):
+    """Another process on the bus says the watcher dropped the item: the window stays in
+    the tray, the item with the host, and the host's click restores it."""
+    app = ctx.start(tray=True)
+    items = sni_minimize(app)
+    subprocess.run(["dbus-send", "--session", "--type=signal", "/StatusNotifierWatcher",
+                    "org.kde.StatusNotifierWatcher.StatusNotifierItemUnregistered", f"string:{items[0]}"],
+                   env=ctx.desk.env, check=True, timeout=5)
+    stays(lambda: not app.d.is_viewable(app.wid) and app.d.wm_state(app.wid) != "Iconic"
+          and app.d.sni_items() == items, 1.5, "the window in the tray after a signal from another peer")
+    sni_call(items[0], "org.kde.StatusNotifierItem", "Activate", "(ii)", (0, 0))
+    wait_until(lambda: app.d.is_viewable(app.wid) and not app.d.sni_items(), what="the item to restore the window")
     close_by_file_exit(app)
     assert app.wait_exit() == 0
 

@@ -3,9 +3,10 @@
 // the icon in the tray, so the window stays on the task bar, iconified,
 // and comes back from there; nothing is lost and the program still closes.
 #include <QApplication>
-#include <QSystemTrayIcon>
+#include <QDeadlineTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 #include "engine/Engine.h"
@@ -13,15 +14,29 @@
 #include "platform/classlib/Menus.h"
 #include "platform/helpengine/WinHelp.h"
 #include "platform/shell/Shell.h"
+#include "platform/shell/StatusNotifier.h"
+#include "platform/shell/XEmbedTray.h"
 #include "tests/support/Fixture.h"  // RecordingHelp
 #include "ui/Zav.h"
 
+namespace {
+// What the default shell finds: an X notification area, or a StatusNotifier
+// host once the session's watcher has said so (it has its bound to answer).
+bool DesktopHasNotificationArea() {
+  StatusNotifierWatch& watch = StatusNotifierWatch::Session();
+  const QDeadlineTimer deadline(StatusNotifierWatch::kBound + std::chrono::seconds(2));
+  while (watch.Current() == StatusNotifierWatch::Answer::Waiting && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  return XEmbedTrayOwner() != 0 || watch.Current() == StatusNotifierWatch::Answer::Host;
+}
+}  // namespace
+
 TEST(NoNotificationArea, MinimizingKeepsTheWindowOnTheTaskBarWithTheDefaultShell) {
-  if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "this desktop has a notification area";
   SetShell(nullptr);
+  auto app = std::make_unique<TApplication>(TPlatformFlavour::Win32);
+  if (DesktopHasNotificationArea()) GTEST_SKIP() << "this desktop has a notification area";
   RecordingHelp help;
   SetHelpEngine(&help);
-  auto app = std::make_unique<TApplication>(TPlatformFlavour::Win32);
   Application->SetHelpFile(kHelpPath);
   Application->CreateForm(frmZAV);
   ASSERT_NE(frmZAV, nullptr);

@@ -1,7 +1,7 @@
-// The default shell over QSystemTrayIcon, on the offscreen platform.
+// The default shell and its X notification-area icons, on the offscreen platform.
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPixmap>
-#include <QSystemTrayIcon>
 #include <QTest>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/Graphics.h"
 #include "platform/shell/Shell.h"
+#include "platform/shell/XEmbedTray.h"
 #include "tray/TaskIcon.h"
 
 using ::testing::ElementsAre;
@@ -54,7 +55,7 @@ class Window : public TMessageTarget {
 };
 
 TEST(QtShell, OffscreenHasNoNotificationArea) {
-  if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "this desktop has a notification area";
+  if (XEmbedTrayOwner() != 0) GTEST_SKIP() << "this desktop has a notification area";
   TApplication app(TPlatformFlavour::Win32);
   Window window;
   const NOTIFYICONDATAA data = Record(window.handle, 1, NIF_MESSAGE | NIF_ICON | NIF_TIP, 0, "Tip");
@@ -87,11 +88,10 @@ TEST_F(QtShellWithArea, ShowsUpdatesAndRemovesIconsByWindowAndIdentifier) {
   const NOTIFYICONDATAA first = Record(window.handle, 1, all, icon.Handle(), "Roll");
 
   ASSERT_EQ(shell.NotifyIcon(NIM_ADD, first), TRUE);
-  QSystemTrayIcon* shown = shell.Find(window.handle, 1);
+  TXEmbedIcon* shown = shell.Find(window.handle, 1);
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->toolTip(), "Roll");
-  EXPECT_FALSE(shown->icon().isNull());
-  EXPECT_EQ(shown->contextMenu(), nullptr) << "the program opens its own menu";
+  EXPECT_FALSE(shown->Icon().isNull());
   EXPECT_EQ(shell.NotifyIcon(NIM_ADD, first), FALSE) << "already shown";
 
   // Another identifier on the same window is another icon; a tip that
@@ -100,14 +100,14 @@ TEST_F(QtShellWithArea, ShowsUpdatesAndRemovesIconsByWindowAndIdentifier) {
   ASSERT_EQ(shell.NotifyIcon(NIM_ADD, second), TRUE);
   ASSERT_NE(shell.Find(window.handle, 2), nullptr);
   EXPECT_EQ(shell.Find(window.handle, 2)->toolTip(), QString(64, 'x'));
-  EXPECT_TRUE(shell.Find(window.handle, 2)->icon().isNull());
+  EXPECT_TRUE(shell.Find(window.handle, 2)->Icon().isNull());
 
   // Only the fields the flags name change.
   EXPECT_EQ(shell.NotifyIcon(NIM_MODIFY, Record(window.handle, 1, NIF_TIP, 0, "Dice")), TRUE);
   EXPECT_EQ(shown->toolTip(), "Dice");
-  EXPECT_FALSE(shown->icon().isNull());
+  EXPECT_FALSE(shown->Icon().isNull());
   EXPECT_EQ(shell.NotifyIcon(NIM_MODIFY, Record(window.handle, 1, NIF_ICON, 0, "ignored")), TRUE);
-  EXPECT_TRUE(shown->icon().isNull());
+  EXPECT_TRUE(shown->Icon().isNull());
   EXPECT_EQ(shown->toolTip(), "Dice");
 
   EXPECT_EQ(shell.NotifyIcon(NIM_DELETE, first), TRUE);
@@ -133,8 +133,8 @@ TEST_F(QtShellWithArea, EveryTripToTheAreaShowsTheIconFromOnePicture) {
   } inUse(&shell);
   // What the notification area paints: the icon at the size of its place there.
   const auto drawing = [&] {
-    QSystemTrayIcon* shown = shell.Find(tsk->Handle(), 0);
-    return shown ? shown->icon().pixmap(QSize(22, 22)) : QPixmap();
+    TXEmbedIcon* shown = shell.Find(tsk->Handle(), 0);
+    return shown ? shown->Icon().pixmap(QSize(22, 22)) : QPixmap();
   };
 
   std::set<qint64> drawings;
@@ -161,14 +161,32 @@ TEST_F(QtShellWithArea, EveryTripToTheAreaShowsTheIconFromOnePicture) {
   tsk->SetActive(false);
 }
 
+// A button as the area passes it to the icon's window, at a place in it.
+void Mouse(QWidget* icon, QEvent::Type type, Qt::MouseButton button, QPoint at = {5, 5}) {
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+  QMouseEvent event(type, at, icon->mapToGlobal(at), button, held, Qt::NoModifier);
+  QCoreApplication::sendEvent(icon, &event);
+}
+
+// A click is a press and a release over the icon; the second press of a left
+// double-click is told as well, then its release.
 TEST_F(QtShellWithArea, MouseOnTheIconIsPostedToTheWindow) {
   ASSERT_EQ(shell.NotifyIcon(NIM_ADD, Record(window.handle, 9, NIF_MESSAGE, 0, "")), TRUE);
-  QSystemTrayIcon* shown = shell.Find(window.handle, 9);
+  TXEmbedIcon* shown = shell.Find(window.handle, 9);
   ASSERT_NE(shown, nullptr);
 
-  for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick,
-                      QSystemTrayIcon::Unknown, QSystemTrayIcon::Context})
-    emit shown->activated(reason);
+  const auto click = [&](Qt::MouseButton button, QPoint release) {
+    Mouse(shown, QEvent::MouseButtonPress, button);
+    Mouse(shown, QEvent::MouseButtonRelease, button, release);
+  };
+  click(Qt::LeftButton, {5, 5});
+  Mouse(shown, QEvent::MouseButtonDblClick, Qt::LeftButton);
+  Mouse(shown, QEvent::MouseButtonRelease, Qt::LeftButton);
+  click(Qt::MiddleButton, {5, 5});
+  click(Qt::LeftButton, {300, 300});                          // released away from the icon
+  click(Qt::RightButton, {-40, 5});                           // the same
+  Mouse(shown, QEvent::MouseButtonRelease, Qt::RightButton);  // a release with no press
+  click(Qt::RightButton, {5, 5});
   EXPECT_TRUE(window.received.empty()) << "posted, not sent";
 
   QCoreApplication::sendPostedEvents();
@@ -181,7 +199,8 @@ TEST_F(QtShellWithArea, MouseOnTheIconIsPostedToTheWindow) {
 
 TEST_F(QtShellWithArea, NoCallbackWithoutTheMessageFlag) {
   ASSERT_EQ(shell.NotifyIcon(NIM_ADD, Record(window.handle, 3, NIF_ICON | NIF_TIP, 0, "")), TRUE);
-  emit shell.Find(window.handle, 3)->activated(QSystemTrayIcon::Trigger);
+  Mouse(shell.Find(window.handle, 3), QEvent::MouseButtonPress, Qt::LeftButton);
+  Mouse(shell.Find(window.handle, 3), QEvent::MouseButtonRelease, Qt::LeftButton);
   QCoreApplication::sendPostedEvents();
   EXPECT_TRUE(window.received.empty());
 }
@@ -231,24 +250,23 @@ TEST(QtShellAreaGone, IsToldOnceEachTimeAndTheIconStays) {
 }
 
 // A desktop that has not said yet whether it has a notification area (a
-// StatusNotifier watcher slow to answer): the icon is taken as one whose area
-// went away, its window told at once, and shows, as last given, once the
-// desktop has said.
-TEST(QtShellWaiting, TheIconIsLostUntilTheDesktopSays) {
+// StatusNotifier watcher slow to answer): the icon waits with nothing told,
+// and shows, as last given, once the desktop has said; where it says there is
+// no area, the window is told once, and the icon shows if one turns up later.
+TEST(QtShellWaiting, TheIconWaitsUntilTheDesktopSays) {
   TApplication app(TPlatformFlavour::Win32);
-  bool waiting = true;
-  TQtShell shell{[] { return true; }, [] { return false; }, [&waiting] { return waiting; }};
+  bool waiting = true, area = true;
+  TQtShell shell{[&area] { return area; }, [] { return false; }, [&waiting] { return waiting; }};
   Window window;
   ASSERT_EQ(shell.NotifyIcon(NIM_ADD, Record(window.handle, 6, NIF_MESSAGE | NIF_TIP, 0, "Tip")), TRUE);
   ASSERT_EQ(shell.NotifyIcon(NIM_ADD, Record(window.handle, 7, NIF_MESSAGE, 0, "")), TRUE);
-  // Told before the call returns, not afterwards.
-  EXPECT_THAT(window.received, ElementsAre(std::tuple<UINT, WPARAM, LPARAM>{WM_USER + 5, 6, NIN_ICONLOST},
-                                           std::tuple<UINT, WPARAM, LPARAM>{WM_USER + 5, 7, NIN_ICONLOST}));
   EXPECT_EQ(shell.Find(window.handle, 6), nullptr);
   EXPECT_EQ(shell.NotifyIcon(NIM_MODIFY, Record(window.handle, 6, NIF_TIP, 0, "Later")), TRUE);
   EXPECT_EQ(shell.NotifyIcon(NIM_DELETE, Record(window.handle, 7, 0, 0, "")), TRUE) << "deleted while waiting";
   shell.Recheck();
+  QCoreApplication::sendPostedEvents();
   EXPECT_EQ(shell.Find(window.handle, 6), nullptr) << "still waiting";
+  EXPECT_TRUE(window.received.empty()) << "nothing told while the desktop has not said";
 
   waiting = false;
   shell.Recheck();
@@ -256,5 +274,22 @@ TEST(QtShellWaiting, TheIconIsLostUntilTheDesktopSays) {
   EXPECT_EQ(shell.Find(window.handle, 6)->toolTip(), "Later");
   EXPECT_EQ(shell.Find(window.handle, 7), nullptr);
   EXPECT_EQ(shell.NotifyIcon(NIM_DELETE, Record(window.handle, 6, 0, 0, "")), TRUE);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(window.received.empty()) << "shown, never lost";
+
+  // Said: no area at all.
+  waiting = true;
+  area = false;
+  ASSERT_EQ(shell.NotifyIcon(NIM_ADD, Record(window.handle, 8, NIF_MESSAGE, 0, "")), TRUE);
+  waiting = false;
+  shell.Recheck();
+  shell.Recheck();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_THAT(window.received, ElementsAre(std::tuple<UINT, WPARAM, LPARAM>{WM_USER + 5, 8, NIN_ICONLOST}))
+      << "told once";
+  area = true;
+  shell.Recheck();
+  EXPECT_NE(shell.Find(window.handle, 8), nullptr) << "shown where an area turned up";
+  EXPECT_EQ(shell.NotifyIcon(NIM_DELETE, Record(window.handle, 8, 0, 0, "")), TRUE);
 }
 }  // namespace

@@ -20,31 +20,11 @@
 #include <vector>
 
 #include "platform/classlib/Application.h"
+#include "platform/shell/DBusMenuEvent.h"
 #include "platform/shell/Shell.h"
 #include "platform/shell/StatusNotifier.h"
 
 using ::testing::ElementsAre;
-
-// An event as a host sends it in EventGroup: (isvu).
-struct HostEvent {
-  int id = 0;
-  QString eventId;
-  QDBusVariant data{QVariant(0)};
-  uint timestamp = 0;
-};
-Q_DECLARE_METATYPE(HostEvent)
-QDBusArgument& operator<<(QDBusArgument& a, const HostEvent& e) {
-  a.beginStructure();
-  a << e.id << e.eventId << e.data << e.timestamp;
-  a.endStructure();
-  return a;
-}
-const QDBusArgument& operator>>(const QDBusArgument& a, HostEvent& e) {
-  a.beginStructure();
-  a >> e.id >> e.eventId >> e.data >> e.timestamp;
-  a.endStructure();
-  return a;
-}
 
 namespace {
 
@@ -54,8 +34,7 @@ const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
 class MenuCalls : public ::testing::Test {
  protected:
   void SetUp() override {
-    qDBusRegisterMetaType<HostEvent>();
-    qDBusRegisterMetaType<QList<HostEvent>>();
+    RegisterMenuEventTypes();
     ASSERT_TRUE(host.isConnected()) << "no session bus: run under dbus-run-session";
     roll = menu.addAction("&Roll");
     menu.addSeparator();
@@ -107,6 +86,7 @@ class MenuCalls : public ::testing::Test {
                                  return &menu;
                                },
                            .hostGone = {},
+                           .refused = {},
                            .lost = {}}};
   QDBusConnection host = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "test-host");
 };
@@ -196,7 +176,7 @@ TEST_F(MenuCalls, AboutToShowGroupRefreshesOnce) {
 // A group of clicks clicks each item once; the unknown ids come back once each.
 TEST_F(MenuCalls, EventGroupClicksEachItemOnce) {
   ASSERT_EQ(Call("GetLayout", {0, -1, QStringList()}).type(), QDBusMessage::ReplyMessage);
-  QList<HostEvent> events;
+  QList<MenuEvent> events;
   for (int i = 0; i < 500; ++i) {
     events.append({1, "clicked", QDBusVariant(QVariant(0)), 0});
     events.append({77, "clicked", QDBusVariant(QVariant(0)), 0});
@@ -205,13 +185,14 @@ TEST_F(MenuCalls, EventGroupClicksEachItemOnce) {
   const QDBusMessage reply = Call("EventGroup", {QVariant::fromValue(events)});
   ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
   EXPECT_EQ(qdbus_cast<QList<int>>(reply.arguments().value(0)), QList<int>{77});
-  QTest::qWait(100);
+  // The clicks are posted with the answer: delivered here, all of them.
+  QCoreApplication::sendPostedEvents();
   EXPECT_EQ(rolls, 1);
 
   events.clear();
   for (int i = 0; i < 5000; ++i) events.append({1, "clicked", QDBusVariant(QVariant(0)), 0});
   EXPECT_EQ(Call("EventGroup", {QVariant::fromValue(events)}).errorName(), "org.freedesktop.DBus.Error.LimitsExceeded");
-  QTest::qWait(100);
+  QCoreApplication::sendPostedEvents();
   EXPECT_EQ(rolls, 1) << "a refused group clicks nothing";
 }
 
@@ -251,9 +232,11 @@ class WatcherObject : public QDBusVirtualObject {
   }
 };
 
-// The watch never waits on the watcher but for its first moment, and takes
-// each answer (or the watcher's going) when it comes.
-TEST(Watch, ASilentWatcherHoldsAMomentOnly) {
+// The watch never waits on the watcher: a silent one is given its bound, then
+// counts as no host; each answer (or the watcher's going) is taken when it
+// comes; a watcher distrusted (it would not take an item) has no host until
+// another owns the name.
+TEST(Watch, ASilentWatcherIsNoHostOnceItsTimeIsUp) {
   TApplication app(TPlatformFlavour::Win32);
   QDBusConnection host = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "watch-host");
   ASSERT_TRUE(host.isConnected()) << "no session bus: run under dbus-run-session";
@@ -263,26 +246,44 @@ TEST(Watch, ASilentWatcherHoldsAMomentOnly) {
 
   QElapsedTimer held;
   held.start();
-  StatusNotifierWatch watch(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "watch-program"));
-  std::printf("  the watch held the thread %lld ms\n", static_cast<long long>(held.elapsed()));
-  EXPECT_LT(held.elapsed(), 1000) << "held by a watcher that does not answer";
+  StatusNotifierWatch watch(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "watch-program"),
+                            std::chrono::milliseconds(400));
   EXPECT_EQ(watch.Current(), StatusNotifierWatch::Answer::Waiting);
-
   const auto becomes = [&](StatusNotifierWatch::Answer answer) {
     return QTest::qWaitFor([&] { return watch.Current() == answer; }, 5000);
   };
+  EXPECT_TRUE(becomes(StatusNotifierWatch::Answer::NoHost)) << "a watcher silent past the bound";
+  std::printf("  no host after %lld ms of silence\n", static_cast<long long>(held.elapsed()));
+
   ASSERT_TRUE(host.unregisterService("org.kde.StatusNotifierWatcher"));
-  EXPECT_TRUE(becomes(StatusNotifierWatch::Answer::NoHost)) << "the watcher gone";
   watcher.silent = false;
   ASSERT_TRUE(host.registerService("org.kde.StatusNotifierWatcher"));
   EXPECT_TRUE(becomes(StatusNotifierWatch::Answer::Host)) << "a watcher with a host, come back";
+
+  watch.Distrust();
+  EXPECT_EQ(watch.Current(), StatusNotifierWatch::Answer::NoHost);
+  // Its word that a host came is asked after and not believed.
+  host.send(QDBusMessage::createSignal("/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                                       "StatusNotifierHostRegistered"));
+  EXPECT_FALSE(QTest::qWaitFor([&] { return watch.Current() != StatusNotifierWatch::Answer::NoHost; }, 500));
+  ASSERT_TRUE(host.unregisterService("org.kde.StatusNotifierWatcher"));
+  ASSERT_TRUE(host.registerService("org.kde.StatusNotifierWatcher"));
+  EXPECT_FALSE(QTest::qWaitFor([&] { return watch.Current() != StatusNotifierWatch::Answer::NoHost; }, 500))
+      << "the same peer taking the name again";
+  // Another peer takes the name.
+  QDBusConnection next = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "watch-next");
+  WatcherObject nextWatcher;
+  nextWatcher.silent = false;
+  ASSERT_TRUE(next.registerVirtualObject("/StatusNotifierWatcher", &nextWatcher));
+  ASSERT_TRUE(host.unregisterService("org.kde.StatusNotifierWatcher"));
+  ASSERT_TRUE(next.registerService("org.kde.StatusNotifierWatcher"));
+  EXPECT_TRUE(becomes(StatusNotifierWatch::Answer::Host)) << "another watcher with a host";
+  QDBusConnection::disconnectFromBus(next.name());
   QDBusConnection::disconnectFromBus("watch-program");
   QDBusConnection::disconnectFromBus(host.name());
 }
 
-// On a bus whose messages are small (tray/tests/small-bus.conf): an answer
-// the bus will not take closes the item's connection, and the icon's window
-// is told its icon is lost, as when the host goes away.
+// The window an icon is for: what it is told, and the popup menu it hands a host.
 class Window : public TMessageTarget {
  public:
   explicit Window(QMenu* menu) : handle(AllocateHWnd(this)), menu_(menu) {}
@@ -301,17 +302,105 @@ class Window : public TMessageTarget {
   QMenu* menu_;
 };
 
-// A watcher that takes every item and says nothing else.
+// A watcher that takes every item and says nothing else; or, silent, takes
+// the registrations and never answers them.
 class Watcher : public QObject {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
  public slots:
-  Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString& service) { items << service; }
+  Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString& service, const QDBusMessage& call) {
+    items << service;
+    if (silent) call.setDelayedReply(true);
+  }
 
  public:
   QStringList items;
+  bool silent = false;
 };
 
+// The watcher's signals speak for the watcher only when the watcher sends
+// them: any other peer's word that the item was dropped changes nothing.
+TEST(Item, OnlyTheWatcherCanDropTheItem) {
+  TApplication app(TPlatformFlavour::Win32);
+  QDBusConnection host = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "spoof-host");
+  QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "spoof-other");
+  ASSERT_TRUE(host.isConnected() && other.isConnected()) << "no session bus: run under dbus-run-session";
+  Watcher watcher;
+  ASSERT_TRUE(host.registerObject("/StatusNotifierWatcher", &watcher, QDBusConnection::ExportScriptableSlots));
+  ASSERT_TRUE(host.registerService("org.kde.StatusNotifierWatcher"));
+
+  int gone = 0, refused = 0;
+  StatusNotifierItem item{{.activate = {},
+                           .contextMenu = {},
+                           .menu = {},
+                           .hostGone = [&] { ++gone; },
+                           .refused = [&] { ++refused; },
+                           .lost = {}}};
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.items.isEmpty(); }, 5000)) << "the item registered";
+  const auto dropped = [&](QDBusConnection& from) {
+    QDBusMessage signal = QDBusMessage::createSignal("/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                                                     "StatusNotifierItemUnregistered");
+    signal << item.UniqueName() + "/StatusNotifierItem";
+    from.send(signal);
+  };
+  // Sent by another peer, then by the watcher: the watcher's arrives after the
+  // other's, so once it is heard the other's was heard first.
+  dropped(other);
+  dropped(host);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gone > 0; }, 5000)) << "the watcher's own word heard";
+  EXPECT_EQ(gone, 1) << "a peer that is not the watcher took the item away";
+  EXPECT_EQ(refused, 0);
+  QDBusConnection::disconnectFromBus(other.name());
+  QDBusConnection::disconnectFromBus(host.name());
+}
+
+// A watcher that takes the registration and never answers it: the item is
+// refused once its bound is up; the shell then shows the icon in the X
+// notification area, and tells its window nothing, or, with none, that its
+// area went away.
+TEST(Item, ARegistrationNeverAnsweredGoesToTheXArea) {
+  TApplication app(TPlatformFlavour::Win32);
+  QDBusConnection host = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "swallow-host");
+  ASSERT_TRUE(host.isConnected()) << "no session bus: run under dbus-run-session";
+  Watcher watcher;
+  watcher.silent = true;
+  ASSERT_TRUE(host.registerObject("/StatusNotifierWatcher", &watcher, QDBusConnection::ExportScriptableSlots));
+  ASSERT_TRUE(host.registerService("org.kde.StatusNotifierWatcher"));
+
+  for (const bool xArea : {true, false}) {
+    SCOPED_TRACE(xArea ? "an X notification area" : "no X notification area");
+    QMenu menu;
+    Window window(&menu);
+    TQtShell shell{[xArea] { return xArea; }, [] { return true; }};
+    NOTIFYICONDATAA data{};
+    data.cbSize = sizeof data;
+    data.hWnd = window.handle;
+    data.uID = 1;
+    data.uFlags = NIF_MESSAGE;
+    data.uCallbackMessage = WM_USER + 5;
+    watcher.items.clear();
+    ASSERT_EQ(shell.NotifyIcon(NIM_ADD, data), TRUE);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.items.isEmpty(); }, 5000)) << "the item offered";
+    const auto settled = [&] { return shell.Find(window.handle, 1) != nullptr || !window.received.empty(); };
+    QElapsedTimer took;
+    took.start();
+    ASSERT_TRUE(QTest::qWaitFor(settled, 3 * StatusNotifierWatch::kBound.count()));
+    std::printf("  settled %lld ms after the registration\n", static_cast<long long>(took.elapsed()));
+    QCoreApplication::sendPostedEvents();
+    if (xArea) {
+      EXPECT_NE(shell.Find(window.handle, 1), nullptr) << "the icon in the X notification area";
+      EXPECT_TRUE(window.received.empty()) << "the window told its icon was lost while it shows";
+    } else {
+      EXPECT_THAT(window.received, ElementsAre(std::tuple<UINT, WPARAM, LPARAM>{WM_USER + 5, 1, NIN_ICONLOST}));
+    }
+    EXPECT_EQ(shell.NotifyIcon(NIM_DELETE, data), TRUE);
+  }
+  QDBusConnection::disconnectFromBus(host.name());
+}
+
+// On a bus whose messages are small (tray/tests/small-bus.conf): an answer
+// the bus will not take closes the item's connection, and the icon's window
+// is told its icon is lost, as when the host goes away.
 TEST(SmallBus, AnItemCutOffTheBusIsAnIconLost) {
   TApplication app(TPlatformFlavour::Win32);
   QDBusConnection host = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "small-bus-host");

@@ -1,6 +1,5 @@
 // The 32-bit edition: minimizing moves the program into the notification
 // area, and the tray icon and its menu bring it back.
-#include <QSystemTrayIcon>
 #include <algorithm>
 
 #include "platform/shell/Shell.h"
