@@ -488,8 +488,9 @@ bool THelpViewerEngine::WinHelp(HWND owner, const std::string& helpFile, std::ui
       command != HELP_HELPONHELP)
     return false;
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;  // no widgets without one
-  if (const std::string why = ShortOfResourcesForWindow(window_ != nullptr); !why.empty()) {
-    SayNoRoom(why);
+  const ReserveHandedBack room;
+  if (!room.Short().empty()) {
+    SayNoRoom(room.Short());
     return false;
   }
 
