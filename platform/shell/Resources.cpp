@@ -93,7 +93,8 @@ int GLibSaid(int level, const GLogField* fields, std::size_t count, void* data) 
     const char* message = "";
     for (std::size_t i = 0; i < count; ++i)
       if (std::strcmp(fields[i].key, "MESSAGE") == 0) message = static_cast<const char*>(fields[i].value);
-    if (std::strstr(message, "allocate")) OutOfMemory();
+    // A thread's stack is memory too.
+    if (std::strstr(message, "allocate") || std::strstr(message, "creating thread")) OutOfMemory();
     char line[400];
     const bool fds = std::strstr(message, std::strerror(EMFILE)) || std::strstr(message, std::strerror(ENFILE));
     std::snprintf(line, sizeof line, fds ? "too few file descriptors (%s: ulimit -n)" : "GLib cannot go on: %s",
@@ -217,7 +218,7 @@ void WatchResources(const std::string& program) {
             .c_str());
   if (const auto limit = AddressSpaceLimit()) {
     const std::size_t free = *limit - std::min(*limit, AddressSpaceInUse());
-    const std::size_t bytes = kBytesToStart + 3 * ThreadBytes();  // the event queue, the bus, one painter
+    const std::size_t bytes = kBytesToStart + 3 * ThreadBytes();  // the event queue, the bus, the fonts
     if (free < bytes)
       End(("out of memory: " + std::to_string(free / kMB) + " MB of address space free, " +
            std::to_string(bytes / kMB) + " MB needed to open the windows (ulimit -v)")
@@ -232,11 +233,16 @@ void WatchResources(const std::string& program) {
   // starts threads as it likes; this keeps them on the threads they are
   // asked from. Older Qt paints on the global pool, held below.
   ::setenv("QT_NO_GUI_THREADPOOL", "1", 0);
-  // One painting thread at most, kept once started: a thread started
-  // later could find no descriptor or stack left, and would end the process.
+  // GLib before 2.76 ends the process itself when its slice allocator finds
+  // no memory; with the system allocator it says so through its log.
+  ::setenv("G_SLICE", "always-malloc", 0);
+  // One painting thread at most, started once the main window is made and
+  // kept: a thread started later could find no descriptor or stack left,
+  // and would end the process. It converts images in slices: shallow work.
   QThreadPool* pool = QThreadPool::globalInstance();
   pool->setMaxThreadCount(1);
   pool->setExpiryTimeout(-1);
+  pool->setStackSize(1u << 20);
 }
 
 std::size_t AddressSpaceInUse() {
@@ -249,6 +255,7 @@ std::size_t AddressSpaceInUse() {
 }
 
 void HoldReserve(std::size_t inUseBeforeWindows) {
+  QThreadPool::globalInstance()->start([] {});
   if (AddressSpaceLimit()) g_windowBytes = AddressSpaceInUse() - std::min(AddressSpaceInUse(), inUseBeforeWindows);
   TakeReserve();
 }

@@ -26,7 +26,8 @@ void WatchResources(const std::string& program);
 std::size_t AddressSpaceInUse();
 
 // Call once the main window is made, with what `AddressSpaceInUse()` said
-// before the application object was: notes what opening a window took of
+// before the application object was: starts the one painting thread,
+// notes what opening a window took of
 // the address space here, and takes the reserve of descriptors the help
 // viewer is given: for its file and one file more read on the way.
 void HoldReserve(std::size_t inUseBeforeWindows);
