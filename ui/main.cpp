@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   Application->SetTitle("Vondrel 1.5");
   Application->SetHelpFile(VONDREL_HELP_FILE);
   Application->CreateForm(frmZAV);
-  HoldReserve(beforeWindows);
+  WindowsOpened(beforeWindows);
   Application->Run();
   return Application->ExitCode();
 }

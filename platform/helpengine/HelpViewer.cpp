@@ -488,9 +488,8 @@ bool THelpViewerEngine::WinHelp(HWND owner, const std::string& helpFile, std::ui
       command != HELP_HELPONHELP)
     return false;
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;  // no widgets without one
-  const ReserveHandedBack room;
-  if (!room.Short().empty()) {
-    SayNoRoom(room.Short());
+  if (const std::string why = ShortOfResourcesForWindow(); !why.empty()) {
+    SayNoRoom(why);
     return false;
   }
 

@@ -26,7 +26,7 @@ namespace {
 constexpr rlim_t kFdCeiling = 1024;
 // The help viewer reads its file, and a font or icon file may be read on
 // the way.
-constexpr long kFdsReserved = 2;
+constexpr long kFdsForWindow = 2;
 // What opening the windows takes: the display, the session and
 // accessibility buses, Qt's event queue, bus and painting threads, the
 // signal pipe, and the font and theme files read on the way; in memory,
@@ -41,8 +41,6 @@ std::size_t g_outOfMemoryLength = 0;
 std::terminate_handler g_previousTerminate = nullptr;
 long g_fdsEverAllowed = 0;  // the highest limit seen: no descriptor lies above it
 
-// The descriptors held while nothing needs them, handed to the help viewer.
-std::vector<int> g_reservedFds;
 // What opening the first window took of the address space, measured here.
 std::size_t g_windowBytes = 0;
 
@@ -165,22 +163,21 @@ void PrepareOutOfMemoryLine() {
   g_outOfMemoryLength = std::min(sizeof g_outOfMemory - 1, static_cast<std::size_t>(std::max(n, 0)));
 }
 
-// Takes what is missing of the reserve; false when not all of it could be had.
-bool TakeReserve() {
-  while (static_cast<long>(g_reservedFds.size()) < kFdsReserved) {
+// Whether `count` descriptors could be had now: counted, then taken and let go.
+bool RoomForDescriptors(long count) {
+  if (DescriptorLimit() - DescriptorsOpen() < count) return false;
+  std::vector<int> taken;
+  while (static_cast<long>(taken.size()) < count) {
     const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) return false;
-    g_reservedFds.push_back(fd);
+    if (fd < 0) break;
+    taken.push_back(fd);
   }
-  return true;
+  for (const int fd : taken) ::close(fd);
+  return static_cast<long>(taken.size()) == count;
 }
 
-void ReleaseReserve() {
-  for (const int fd : g_reservedFds) ::close(fd);
-  g_reservedFds.clear();
-}
-
-// Whether as much address space as a window takes could be had now.
+// Whether as much address space as the first window took could be had now:
+// mapped, then let go.
 bool RoomForWindow() {
   if (!g_windowBytes) return true;
   void* bytes = ::mmap(nullptr, g_windowBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -189,18 +186,13 @@ bool RoomForWindow() {
   return true;
 }
 
-std::string WhyShort() {
-  const long free = std::max(0L, DescriptorLimit() - DescriptorsOpen());
-  if (free < kFdsReserved)
-    return "too few file descriptors are left (" + std::to_string(free) + " free, " + std::to_string(kFdsReserved) +
-           " needed)";
+std::string TooLittleMemory() {
   const std::size_t limit = AddressSpaceLimit().value_or(0);
-  const std::size_t free_bytes = limit - std::min(limit, AddressSpaceInUse());
-  return "too little memory is left (" + std::to_string(free_bytes / kMB) + " MB of address space free, " +
-         std::to_string((g_windowBytes + kMB - 1) / kMB) + " MB needed)";
+  const std::size_t free = limit - std::min(limit, AddressSpaceInUse());
+  return std::to_string(free / kMB) + " MB of address space free, " + std::to_string((g_windowBytes + kMB - 1) / kMB) +
+         " MB needed";
 }
 }  // namespace
-
 void WatchResources(const std::string& program) {
   g_program = program;
   PrepareOutOfMemoryLine();
@@ -254,18 +246,17 @@ std::size_t AddressSpaceInUse() {
   return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-void HoldReserve(std::size_t inUseBeforeWindows) {
-  QThreadPool::globalInstance()->start([] {});
+void WindowsOpened(std::size_t inUseBeforeWindows) {
   if (AddressSpaceLimit()) g_windowBytes = AddressSpaceInUse() - std::min(AddressSpaceInUse(), inUseBeforeWindows);
-  TakeReserve();
+  // With no room for a window more, a box saying so could not be shown either.
+  if (!RoomForWindow()) End(("out of memory: " + TooLittleMemory() + " to open a window more (ulimit -v)").c_str());
+  QThreadPool::globalInstance()->start([] {});
 }
 
-ReserveHandedBack::ReserveHandedBack() {
-  ReleaseReserve();
-  // The work's descriptors taken once as a trial, then handed to it.
-  const bool fds = TakeReserve();
-  ReleaseReserve();
-  if (!fds || !RoomForWindow()) short_ = WhyShort();
+std::string ShortOfResourcesForWindow() {
+  if (!RoomForDescriptors(kFdsForWindow))
+    return "too few file descriptors are left (" + std::to_string(std::max(0L, DescriptorLimit() - DescriptorsOpen())) +
+           " free, " + std::to_string(kFdsForWindow) + " needed)";
+  if (!RoomForWindow()) return "too little memory is left (" + TooLittleMemory() + ")";
+  return {};
 }
-
-ReserveHandedBack::~ReserveHandedBack() { TakeReserve(); }

@@ -11,8 +11,7 @@
 // descriptor and a stack, and one that cannot have them ends the process)
 // and a descriptor the X server sends (one that finds no free slot is lost,
 // and the toolkit waits for it for good). What the help viewer needs is
-// tried before it opens, and a reserve of descriptors taken once the
-// windows are open is handed back to it.
+// tried before it opens.
 #include <cstddef>
 #include <string>
 
@@ -26,26 +25,13 @@ void WatchResources(const std::string& program);
 std::size_t AddressSpaceInUse();
 
 // Call once the main window is made, with what `AddressSpaceInUse()` said
-// before the application object was: starts the one painting thread,
-// notes what opening a window took of
-// the address space here, and takes the reserve of descriptors the help
-// viewer is given: for its file and one file more read on the way.
-void HoldReserve(std::size_t inUseBeforeWindows);
+// before the application object was: notes what opening a window took of
+// the address space here, ends the program with one line when as much
+// again cannot be had, and starts the one painting thread.
+void WindowsOpened(std::size_t inUseBeforeWindows);
 
-// Hands the reserve back for as long as it lives, for the work of a window
-// as large as the help viewer, and takes it again after. Whether the work
-// fits is tried: the descriptors taken once more, and as much address space
-// as the first window took mapped and let go.
-class ReserveHandedBack {
- public:
-  ReserveHandedBack();
-  ~ReserveHandedBack();
-  ReserveHandedBack(const ReserveHandedBack&) = delete;
-  ReserveHandedBack& operator=(const ReserveHandedBack&) = delete;
-  // Why there is not room for that work now, for the user to read; empty
-  // when there is.
-  const std::string& Short() const { return short_; }
-
- private:
-  std::string short_;
-};
+// Why a window as large as the help viewer cannot be shown now, for the
+// user to read; empty when it can. Tried: two descriptors (its file and one
+// file more read on the way) and as much address space as the first window
+// took, each taken and let go.
+std::string ShortOfResourcesForWindow();

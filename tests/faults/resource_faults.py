@@ -180,8 +180,7 @@ def lower_while_running(app, what, program, which, soft, hard):
     pid = app.proc.pid
     if which == resource.RLIMIT_NOFILE:
         resource.prlimit(pid, which, (soft, hard))
-        # Besides the two it holds for the help viewer: those it hands back.
-        ask_for_help(app, what, program, full=soft <= descriptors_open(pid) - 2)
+        ask_for_help(app, what, program, full=soft <= descriptors_open(pid))
         roll(app, what)
         app.key("alt+F4")
         code = app.wait_exit(timeout=15)
