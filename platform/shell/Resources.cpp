@@ -121,6 +121,21 @@ std::size_t ThreadBytes() {
   return stack + guard;
 }
 
+std::optional<std::size_t> AddressSpaceLimit();
+
+// GLib before 2.76 ends the process itself when its slice allocator finds no
+// memory, and it chose that allocator before main. Under a memory limit the
+// program starts again at once with GLib told to use the system allocator,
+// whose failures GLib says through its log.
+void AllocateAsGLibCanSay(const std::string& program) {
+  using CheckVersion = const char* (*)(unsigned, unsigned, unsigned);
+  auto* check = reinterpret_cast<CheckVersion>(::dlsym(RTLD_DEFAULT, "glib_check_version"));
+  if (!AddressSpaceLimit() || std::getenv("G_SLICE") || !check || !check(2, 76, 0)) return;
+  ::setenv("G_SLICE", "always-malloc", 1);
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  ::execv("/proc/self/exe", argv);
+}
+
 std::optional<std::size_t> AddressSpaceLimit() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
@@ -195,6 +210,7 @@ std::string TooLittleMemory() {
 }  // namespace
 void WatchResources(const std::string& program) {
   g_program = program;
+  AllocateAsGLibCanSay(program);
   PrepareOutOfMemoryLine();
   std::set_new_handler(OutOfMemory);
   g_previousTerminate = std::set_terminate(Terminated);
@@ -225,9 +241,6 @@ void WatchResources(const std::string& program) {
   // starts threads as it likes; this keeps them on the threads they are
   // asked from. Older Qt paints on the global pool, held below.
   ::setenv("QT_NO_GUI_THREADPOOL", "1", 0);
-  // GLib before 2.76 ends the process itself when its slice allocator finds
-  // no memory; with the system allocator it says so through its log.
-  ::setenv("G_SLICE", "always-malloc", 0);
   // One painting thread at most, started once the main window is made and
   // kept: a thread started later could find no descriptor or stack left,
   // and would end the process. It converts images in slices: shallow work.

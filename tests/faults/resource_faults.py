@@ -189,15 +189,16 @@ def lower_while_running(app, what, program, which, soft, hard):
         else:
             assert code == 0, f"{what}: closed with status {code}: {said(app)}"
         return
-    below = address_space_used(pid) - 16 * MB
+    below = address_space_used(pid) * 9 // 10
     resource.prlimit(pid, which, (below, below))
     app.d.xdotool("windowminimize", app.wid)
-    wait_until(lambda: not app.running() or app.d.wm_state(app.wid) in ("Iconic", "Withdrawn"), timeout=15,
+    wait_until(lambda: not app.running() or app.d.wm_state(app.wid) != "Normal", timeout=15,
                what=f"{what}: the window minimized or the program's end")
     if not app.running():
         assert_ended_soundly(app, what, program, "out of memory")
-    else:
-        app.sync()
+        return
+    app.sync()
+    assert not said(app), f"{what}: the program lives on, yet it said {said(app)}"
 
 
 def check_signal(desk, exe, program, what, signum, log_dir):
