@@ -17,6 +17,7 @@ missing (CTest reports the test as skipped).
 
 import argparse
 import os
+import re
 import resource
 import signal
 import sys
@@ -231,6 +232,7 @@ def main():
     ap.add_argument("--edition", type=int, choices=(16, 32), required=True)
     ap.add_argument("--exe", required=True)
     ap.add_argument("--logs", default=None)
+    ap.add_argument("--cases", default="", help="only the cases whose name matches this expression")
     args = ap.parse_args()
     missing = dk.tools_missing()
     if missing:
@@ -245,6 +247,7 @@ def main():
                 for case in CASES]
         runs += [(f"{what}, the session bus stopped", lambda what=what, signum=signum:
                   check_signal(desk, args.exe, program, what, signum, log_dir)) for what, signum in SIGNALS]
+        runs = [(what, run) for what, run in runs if re.search(args.cases, what)]
         for what, run in runs:
             try:
                 run()
