@@ -10,6 +10,7 @@
 
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +89,9 @@ GLogWriter g_glibWriter = nullptr;
 // could not have): it says why in one line first, and ends with status 1.
 int GLibSaid(int level, const GLogField* fields, std::size_t count, void* data) {
   if (level & kGLogLevelError) {
+    // Threads that fail together say it once: the others wait for the end.
+    static std::atomic<bool> ending{false};
+    while (ending.exchange(true)) ::pause();
     const char* message = "";
     for (std::size_t i = 0; i < count; ++i)
       if (std::strcmp(fields[i].key, "MESSAGE") == 0) message = static_cast<const char*>(fields[i].value);
