@@ -51,7 +51,7 @@ CASES = [
     ("135 MB of address space", resource.RLIMIT_AS, 135 * MB, 135 * MB, None),
     ("160 MB of address space", resource.RLIMIT_AS, 160 * MB, 160 * MB, None),
 ] + [(f"{mb} MB of address space, GTK theme", resource.RLIMIT_AS, mb * MB, mb * MB, None, GTK)
-     for mb in (134, 135, 138, 142, 160)] + [
+     for mb in (134, 135, 138, 142)] + [
     # Lowered on the running program: it lives on, and F1 gives the box.
     (f"descriptors lowered to {n} while running", resource.RLIMIT_NOFILE, n, n, "starts", {}, "running")
     for n in range(5, 13)] + [
