@@ -6,6 +6,7 @@
 #include "platform/shell/Display.h"
 #include "platform/shell/FontStart.h"
 #include "platform/shell/Resources.h"
+#include "platform/shell/Signals.h"
 #include "ui/Zav.h"
 
 int main(int argc, char** argv) {
@@ -13,12 +14,14 @@ int main(int argc, char** argv) {
   WatchDisplay(program);
   // Counts what is free before the font thread takes any of it.
   WatchResources(program);
+  WatchTerminationSignals();
   StartFontConfiguration();
   ConnectSessionBusEarly();
   ReadMainIconAside();
   // A desktop theme that draws through GTK loads GTK's accessibility bridge
   // too, and a screen reader would list a second, empty copy of the program.
   qputenv("NO_AT_BRIDGE", "1");
+  const std::size_t beforeWindows = AddressSpaceInUse();
   int qtArgc = 1;  // the program takes no command line
   QApplication qt(qtArgc, argv);
   DisplayOpened();
@@ -31,7 +34,7 @@ int main(int argc, char** argv) {
   Application->SetTitle("Vondrel 1.5");
   Application->SetHelpFile(VONDREL_HELP_FILE);
   Application->CreateForm(frmZAV);
-  BudgetPaintingThreads();
+  WindowsOpened(beforeWindows);
   Application->Run();
   return Application->ExitCode();
 }

@@ -509,7 +509,7 @@ bool THelpViewerEngine::WinHelp(HWND owner, const std::string& helpFile, std::ui
       command != HELP_HELPONHELP)
     return false;
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;  // no widgets without one
-  if (const std::string why = ShortOfResourcesForWindow(window_ != nullptr); !why.empty()) {
+  if (const std::string why = ShortOfResourcesForWindow(); !why.empty()) {
     SayNoRoom(why);
     return false;
   }

@@ -1,19 +1,25 @@
 #include "platform/shell/Resources.h"
 
-#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/shell/Fatal.h"
 
@@ -21,31 +27,34 @@ namespace {
 // Above FD_SETSIZE a select() anywhere in a library would break; the
 // program needs some dozens at most.
 constexpr rlim_t kFdCeiling = 1024;
+// The help viewer reads its file, and a font or icon file may be read on
+// the way.
+constexpr long kFdsForWindow = 2;
 // What opening the windows takes: the display, the session and
 // accessibility buses, Qt's event queue, bus and painting threads, the
 // signal pipe, and the font and theme files read on the way; in memory,
 // the heap and the fonts besides three threads' stacks.
 constexpr long kFdsToStart = 11;
 constexpr std::size_t kBytesToStart = 16u << 20;
-// What the help viewer takes besides its painting threads, once when it is
-// made and on each command (the help file is read again).
-constexpr long kFdsForWindow = 2;
-constexpr std::size_t kBytesForWindow = 16u << 20;
-constexpr long kFdsPerCommand = 1;
-constexpr std::size_t kBytesPerCommand = 4u << 20;
-// What the program opens and takes once its windows are on screen (the
-// accessibility bus, the notification area), which the painting threads
-// must leave.
-constexpr long kFdsLater = 2;
-constexpr std::size_t kBytesLater = 4u << 20;
 constexpr std::size_t kMB = 1u << 20;
 
 std::string g_program = "vondrel";
 char g_outOfMemory[160];  // made before it is needed: saying it must not allocate
 std::size_t g_outOfMemoryLength = 0;
 std::terminate_handler g_previousTerminate = nullptr;
+long g_fdsEverAllowed = 0;  // the highest limit seen: no descriptor lies above it
+
+// What opening the first window took of the address space, measured here.
+std::size_t g_windowBytes = 0;
 
 [[noreturn]] void OutOfMemory() { EndWithText(g_outOfMemory, g_outOfMemoryLength); }
+
+// "PROGRAM: LINE" made on the stack: said also where nothing can be allocated.
+[[noreturn]] void End(const char* line) {
+  char text[512];
+  const int n = std::snprintf(text, sizeof text, "%s: %s\n", g_program.c_str(), line);
+  EndWithText(text, std::min(sizeof text - 1, static_cast<std::size_t>(std::max(n, 0))));
+}
 
 // A std::bad_alloc nobody caught (Qt throws its own past the new handler).
 void Terminated() {
@@ -61,34 +70,44 @@ void Terminated() {
   std::abort();
 }
 
-std::optional<std::size_t> AddressSpaceLimit() {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
-  return static_cast<std::size_t>(limit.rlim_cur);
-}
+// GLib's structured log record and writer (gmessages.h, stable since 2.50).
+// GLib is Qt's event loop here; it is asked for by name so that the program
+// needs no GLib of its own.
+struct GLogField {
+  const char* key;
+  const void* value;
+  ssize_t length;
+};
+using GLogWriter = int (*)(int level, const GLogField* fields, std::size_t count, void* data);
+constexpr int kGLogLevelError = 1 << 2;
+GLogWriter g_glibWriter = nullptr;
 
-std::size_t AddressSpaceUsed() {
-  unsigned long pages = 0;
-  if (FILE* statm = std::fopen("/proc/self/statm", "re")) {
-    if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
-    std::fclose(statm);
+// GLib ends the process on an error of its own (a descriptor or memory it
+// could not have): it says why in one line first, and ends with status 1.
+int GLibSaid(int level, const GLogField* fields, std::size_t count, void* data) {
+  if (level & kGLogLevelError) {
+    // Threads that fail together say it once: the others wait for the end.
+    static std::atomic<bool> ending{false};
+    while (ending.exchange(true)) ::pause();
+    const char* message = "";
+    for (std::size_t i = 0; i < count; ++i)
+      if (std::strcmp(fields[i].key, "MESSAGE") == 0) message = static_cast<const char*>(fields[i].value);
+    // A thread's stack is memory too.
+    if (std::strstr(message, "allocate") || std::strstr(message, "creating thread")) OutOfMemory();
+    char line[400];
+    const bool fds = std::strstr(message, std::strerror(EMFILE)) || std::strstr(message, std::strerror(ENFILE));
+    std::snprintf(line, sizeof line, fds ? "too few file descriptors (%s: ulimit -n)" : "GLib cannot go on: %s",
+                  message);
+    End(line);
   }
-  return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return g_glibWriter ? g_glibWriter(level, fields, count, data) : 0;
 }
 
-long DescriptorsOpen() {
-  DIR* dir = ::opendir("/proc/self/fd");
-  if (!dir) return 0;
-  long open = -1;  // the directory's own
-  while (::readdir(dir)) ++open;
-  ::closedir(dir);
-  return std::max(0L, open - 2);  // "." and ".."
-}
-
-long DescriptorLimit() {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return static_cast<long>(kFdCeiling);
-  return static_cast<long>(std::min<rlim_t>(limit.rlim_cur, kFdCeiling * 64));  // a huge limit is plenty
+void WatchGLib() {
+  using SetWriter = void (*)(GLogWriter, void*, void (*)(void*));
+  auto* set = reinterpret_cast<SetWriter>(::dlsym(RTLD_DEFAULT, "g_log_set_writer_func"));
+  g_glibWriter = reinterpret_cast<GLogWriter>(::dlsym(RTLD_DEFAULT, "g_log_writer_default"));
+  if (set && g_glibWriter) set(GLibSaid, nullptr, nullptr);
 }
 
 // What a thread Qt starts takes of the address space: its stack and guard.
@@ -103,15 +122,40 @@ std::size_t ThreadBytes() {
   return stack + guard;
 }
 
-struct Room {
-  long fds;
-  std::optional<std::size_t> bytes;  // none: no limit
-};
+std::optional<std::size_t> AddressSpaceLimit();
 
-Room Left() {
-  Room room{DescriptorLimit() - DescriptorsOpen(), std::nullopt};
-  if (const auto limit = AddressSpaceLimit()) room.bytes = *limit - std::min(*limit, AddressSpaceUsed());
-  return room;
+// GLib before 2.76 ends the process itself when its slice allocator finds no
+// memory, and it chose that allocator before main. Under a memory limit the
+// program starts again at once with GLib told to use the system allocator,
+// whose failures GLib says through its log.
+void AllocateAsGLibCanSay(const std::string& program) {
+  using CheckVersion = const char* (*)(unsigned, unsigned, unsigned);
+  auto* check = reinterpret_cast<CheckVersion>(::dlsym(RTLD_DEFAULT, "glib_check_version"));
+  if (!AddressSpaceLimit() || std::getenv("G_SLICE") || !check || !check(2, 76, 0)) return;
+  ::setenv("G_SLICE", "always-malloc", 1);
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  ::execv("/proc/self/exe", argv);
+}
+
+std::optional<std::size_t> AddressSpaceLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+long DescriptorLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return static_cast<long>(kFdCeiling);
+  return static_cast<long>(std::min<rlim_t>(limit.rlim_cur, kFdCeiling * 64));  // a huge limit is plenty
+}
+
+// Asks each slot in turn: needs no descriptor of its own, so it is right
+// with none left.
+long DescriptorsOpen() {
+  g_fdsEverAllowed = std::max(g_fdsEverAllowed, DescriptorLimit());
+  long open = 0;
+  for (int fd = 0; fd < g_fdsEverAllowed; ++fd) open += ::fcntl(fd, F_GETFD) != -1;
+  return open;
 }
 
 void RaiseDescriptorLimit() {
@@ -123,65 +167,110 @@ void RaiseDescriptorLimit() {
   ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-void PrepareOutOfMemoryLine() {
+std::string OutOfMemoryReason() {
   const auto limit = AddressSpaceLimit();
-  const int n = limit ? std::snprintf(g_outOfMemory, sizeof g_outOfMemory,
-                                      "%s: out of memory (the address space is limited to %zu MB: ulimit -v)\n",
-                                      g_program.c_str(), *limit / kMB)
-                      : std::snprintf(g_outOfMemory, sizeof g_outOfMemory, "%s: out of memory\n", g_program.c_str());
+  return limit ? "out of memory (the address space is limited to " + std::to_string(*limit / kMB) + " MB: ulimit -v)"
+               : "out of memory";
+}
+
+void PrepareOutOfMemoryLine() {
+  const int n =
+      std::snprintf(g_outOfMemory, sizeof g_outOfMemory, "%s: %s\n", g_program.c_str(), OutOfMemoryReason().c_str());
   g_outOfMemoryLength = std::min(sizeof g_outOfMemory - 1, static_cast<std::size_t>(std::max(n, 0)));
 }
-}  // namespace
 
+// Whether `count` descriptors could be had now: counted, then taken and let go.
+bool RoomForDescriptors(long count) {
+  if (DescriptorLimit() - DescriptorsOpen() < count) return false;
+  std::vector<int> taken;
+  while (static_cast<long>(taken.size()) < count) {
+    const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) break;
+    taken.push_back(fd);
+  }
+  for (const int fd : taken) ::close(fd);
+  return static_cast<long>(taken.size()) == count;
+}
+
+// Whether as much address space as the first window took could be had now:
+// mapped, then let go.
+bool RoomForWindow() {
+  if (!g_windowBytes) return true;
+  void* bytes = ::mmap(nullptr, g_windowBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (bytes == MAP_FAILED) return false;
+  ::munmap(bytes, g_windowBytes);
+  return true;
+}
+
+std::string TooLittleMemory() {
+  const std::size_t limit = AddressSpaceLimit().value_or(0);
+  const std::size_t free = limit - std::min(limit, AddressSpaceInUse());
+  return std::to_string(free / kMB) + " MB of address space free, " + std::to_string((g_windowBytes + kMB - 1) / kMB) +
+         " MB needed";
+}
+}  // namespace
 void WatchResources(const std::string& program) {
   g_program = program;
+  AllocateAsGLibCanSay(program);
   PrepareOutOfMemoryLine();
   std::set_new_handler(OutOfMemory);
   g_previousTerminate = std::set_terminate(Terminated);
+  WatchGLib();
   // Each thread's own allocator arena reserves 64 MB; under a limit they
-  // would take the room that Qt's thread stacks need.
+  // would take the room that the toolkit's needs.
   if (AddressSpaceLimit()) ::mallopt(M_ARENA_MAX, 1);
   RaiseDescriptorLimit();
-  const Room room = Left();
-  if (room.fds < kFdsToStart)
-    EndWithLine(g_program, "too few file descriptors to open the windows: " + std::to_string(room.fds) + " free, " +
-                               std::to_string(kFdsToStart) + " needed (ulimit -n)");
-  const std::size_t bytes = kBytesToStart + 3 * ThreadBytes();  // the event queue, the bus, one painter
-  if (room.bytes && *room.bytes < bytes)
-    EndWithLine(g_program, "out of memory: " + std::to_string(*room.bytes / kMB) + " MB of address space free, " +
-                               std::to_string(bytes / kMB) + " MB needed to open the windows (ulimit -v)");
-}
-
-void BudgetPaintingThreads() {
-  QThreadPool* pool = QThreadPool::globalInstance();
-  const long threads = pool->maxThreadCount();
-  const long window = kFdsForWindow + kFdsPerCommand;  // in memory about as much as three threads
-  const Room room = Left();
-  long affordable = room.fds - kFdsLater - window;
-  if (room.bytes) {
-    const long spare =
-        static_cast<long>(*room.bytes) - static_cast<long>(kBytesLater + kBytesForWindow + kBytesPerCommand);
-    affordable = std::min(affordable, spare / static_cast<long>(ThreadBytes()));
+  const long fds = DescriptorLimit() - DescriptorsOpen();
+  if (fds < kFdsToStart)
+    End(("too few file descriptors to open the windows: " + std::to_string(fds) + " free, " +
+         std::to_string(kFdsToStart) + " needed (ulimit -n)")
+            .c_str());
+  if (const auto limit = AddressSpaceLimit()) {
+    const std::size_t free = *limit - std::min(*limit, AddressSpaceInUse());
+    const std::size_t bytes = kBytesToStart + 3 * ThreadBytes();  // the event queue, the bus, the fonts
+    if (free < bytes)
+      End(("out of memory: " + std::to_string(free / kMB) + " MB of address space free, " +
+           std::to_string(bytes / kMB) + " MB needed to open the windows (ulimit -v)")
+              .c_str());
   }
-  // With room for them all twice over and the viewer once more, nothing is
-  // held back: the check before each command holds with every thread alive.
-  if (affordable >= 2 * threads + window) return;
-  pool->setMaxThreadCount(static_cast<int>(std::clamp(affordable, 1L, threads)));
-  // An idle thread gives its descriptor and its stack back at once.
-  pool->setExpiryTimeout(0);
+  // No window memory shared with the X server: its descriptor would come
+  // back over the connection, where one that finds no free slot is lost
+  // and the toolkit waits for it for good. The pixels go over the
+  // connection instead.
+  ::setenv("QT_XCB_NO_MITSHM", "1", 0);
+  // Qt 6.6 and later paint large images on a thread pool of their own that
+  // starts threads as it likes; this keeps them on the threads they are
+  // asked from. Older Qt paints on the global pool, held below.
+  ::setenv("QT_NO_GUI_THREADPOOL", "1", 0);
+  // One painting thread at most, started once the main window is made and
+  // kept: a thread started later could find no descriptor or stack left,
+  // and would end the process. It converts images in slices: shallow work.
+  QThreadPool* pool = QThreadPool::globalInstance();
+  pool->setMaxThreadCount(1);
+  pool->setExpiryTimeout(-1);
+  pool->setStackSize(1u << 20);
 }
 
-std::string ShortOfResourcesForWindow(bool made) {
-  const long threads = QThreadPool::globalInstance()->maxThreadCount();
-  const Room room = Left();
-  const long fds = threads + kFdsPerCommand + (made ? 0 : kFdsForWindow);
-  if (room.fds < fds)
-    return "too few file descriptors are left (" + std::to_string(room.fds) + " free, " + std::to_string(fds) +
-           " needed)";
-  const std::size_t bytes =
-      static_cast<std::size_t>(threads) * ThreadBytes() + kBytesPerCommand + (made ? 0 : kBytesForWindow);
-  if (room.bytes && *room.bytes < bytes)
-    return "too little memory is left (" + std::to_string(*room.bytes / kMB) + " MB of address space free, " +
-           std::to_string(bytes / kMB) + " MB needed)";
+std::size_t AddressSpaceInUse() {
+  unsigned long pages = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "re")) {
+    if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+void WindowsOpened(std::size_t inUseBeforeWindows) {
+  if (AddressSpaceLimit()) g_windowBytes = AddressSpaceInUse() - std::min(AddressSpaceInUse(), inUseBeforeWindows);
+  // With no room for a window more, a box saying so could not be shown either.
+  if (!RoomForWindow()) End(("out of memory: " + TooLittleMemory() + " to open a window more (ulimit -v)").c_str());
+  QThreadPool::globalInstance()->start([] {});
+}
+
+std::string ShortOfResourcesForWindow() {
+  if (!RoomForDescriptors(kFdsForWindow))
+    return "too few file descriptors are left (" + std::to_string(std::max(0L, DescriptorLimit() - DescriptorsOpen())) +
+           " free, " + std::to_string(kFdsForWindow) + " needed)";
+  if (!RoomForWindow()) return "too little memory is left (" + TooLittleMemory() + ")";
   return {};
 }
