@@ -105,14 +105,17 @@ SCENARIOS = []  # every test, in the order defined: the order a run takes them i
 XEMBED_DESKTOPS = ("trayer", "tint2")  # X desktops whose notification area embeds the icon
 
 
-def scenario(editions=(16, 32), desktops=XEMBED_DESKTOPS, when_named=False):
+def scenario(editions=(16, 32), desktops=XEMBED_DESKTOPS, when_named=False, of_the_wm=False):
     """Registers a test for the editions and desktops it runs on.
 
     desktops: the --tray-host values it runs with (a run of the 16-bit edition
     keeps the default, trayer, and starts no notification area), or "wayland".
-    A test of one desktop's looks is when_named: it runs only when --only names it."""
+    A test of one desktop's looks is when_named: it runs only when --only names it.
+    A test of what the window manager does (of_the_wm) runs on every X desktop
+    when --only names it, whatever its notification area."""
     def register(test):
         test.editions, test.desktops, test.when_named = editions, desktops, when_named
+        test.of_the_wm = of_the_wm
         SCENARIOS.append(test)
         return test
     return register
@@ -239,7 +242,7 @@ def close_by_file_exit(app):
 
 
 def close_by_window_manager(app):
-    # Alt+F4 is openbox's Close: it sends WM_DELETE_WINDOW as the close box does.
+    # Alt+F4 is the window managers' Close: it sends WM_DELETE_WINDOW as the close box does.
     app.key("alt+F4")
 
 
@@ -267,7 +270,7 @@ def wait_for_every_icon_size(app, wid, what):
     assert len(sizes) == len(set(sizes)), f"icon sizes of {what}: {sizes}"
 
 
-@scenario()
+@scenario(of_the_wm=True)
 def test_start_window(ctx):
     app = ctx.start()
     app.wait_settled(app.wid)
@@ -311,7 +314,7 @@ def test_window_after_ten_dice(ctx):
     assert app.wait_exit() == 0
 
 
-@scenario()
+@scenario(of_the_wm=True)
 def test_windows_centred(ctx):
     """The main window when it first shows, and the About box, frame included."""
     app = ctx.start()
@@ -340,7 +343,7 @@ def moves_once_shown(app, places, wid, what):
             f"from its first map on, and is now at {now}")
 
 
-@scenario()
+@scenario(of_the_wm=True)
 def test_windows_show_in_place(ctx):
     """The main window at start, the About box each time it opens and the help viewer show at their
     place at once, centred to the pixel: no move once the window manager has framed them."""
@@ -769,7 +772,7 @@ def test_minimize_with_the_about_box_open(ctx):
 
 
 def toggle_maximized_by_title_bar(app):
-    """Double-clicks the title bar, as openbox maximizes and restores a window."""
+    """Double-clicks the title bar, as the window managers maximize and restore a window."""
     x, y, w, h = app.geometry()
     _, _, top, _ = app.d.frame_extents(app.wid)
     app.d.xdotool("mousemove", x + w // 2, y - top // 2)
@@ -794,7 +797,7 @@ def drag_bottom_right_corner(app, dx, dy):
 TEAL = (0, 128, 128)
 
 
-@scenario()
+@scenario(of_the_wm=True)
 def test_maximize(ctx):
     """Maximizing fills the screen: the speed bar runs along the top, the status line along
     the bottom, every other control stays at its designed place; restoring brings the designed
@@ -807,7 +810,7 @@ def test_maximize(ctx):
     toggle_maximized_by_title_bar(app)
     left, right, top, bottom = app.d.frame_extents(app.wid)
     # The screen less what panels keep for themselves (the tray's, in the 32-bit runs).
-    work = [int(v) for v in re.findall(r"\d+", app.d.xprop_root("_NET_WORKAREA").split("=", 1)[1])[:4]]
+    work = work_area(app)
     full = (work[2] - left - right, work[3] - top - bottom)
     wait_until(lambda: app.geometry()[2:] == full, what=f"the maximized window to fill the screen ({full})")
     app.wait_settled(app.wid)
@@ -835,8 +838,10 @@ def test_maximize(ctx):
 
 
 def work_area(app):
-    """The screen less what panels keep: x, y, width, height."""
-    return [int(v) for v in re.findall(r"\d+", app.d.xprop_root("_NET_WORKAREA").split("=", 1)[1])[:4]]
+    """The screen less what panels keep: x, y, width, height (the whole screen where the
+    window manager publishes no work area, as KWin)."""
+    found = re.findall(r"\d+", app.d.xprop_root("_NET_WORKAREA").partition("=")[2])[:4]
+    return [int(v) for v in found] if found else [0, 0, app.d.WIDTH, app.d.HEIGHT]
 
 
 def assert_within_work_area(app, wid, what):
@@ -867,7 +872,7 @@ def test_windows_fit_the_screen(ctx):
     assert app.wait_exit() == 0
 
 
-@scenario()
+@scenario(of_the_wm=True)
 def test_every_way_of_closing(ctx):
     ways = [("Exit speed button", close_by_exit_button), ("File > Exit", close_by_file_exit),
             ("close box (Alt+F4)", close_by_window_manager)]
@@ -909,7 +914,7 @@ def test_signals_end_the_program_as_file_exit_does(ctx):
                 wait_until(lambda: not app.d.tray_icons(), what=f"{what}: the tray icon to go")
 
 
-@scenario(editions=(16,))
+@scenario(editions=(16,), of_the_wm=True)
 def test_settings_survive_minimize(ctx):
     app = ctx.start(tray=False)
     for _ in range(3):
@@ -940,7 +945,7 @@ def speed_bar_pixels(app):
     return app.d.pixels(app.wid, 0, app.mb, app.geometry()[2], speed_bar_height(app))
 
 
-@scenario(editions=(16,))
+@scenario(editions=(16,), of_the_wm=True)
 def test_hide_and_show(ctx):
     app = ctx.start()
     full_h = app.geometry()[3]
@@ -986,7 +991,7 @@ def maximized(app):
     return "_NET_WM_STATE_MAXIMIZED_VERT" in state and "_NET_WM_STATE_MAXIMIZED_HORZ" in state
 
 
-@scenario(editions=(16,))
+@scenario(editions=(16,), of_the_wm=True)
 def test_fold_a_maximized_window(ctx):
     """Folded while maximized, the window keeps its left edge, top edge and width: the speed
     bar runs along the top of the screen. Show and Roll unfold it to the maximized window;
@@ -2153,7 +2158,9 @@ def choose_tests(args):
         print(f"error: tests without @scenario: {', '.join(unregistered)}")
         return None
     desktop = "wayland" if args.wayland else args.tray_host
-    known = [t for t in SCENARIOS if args.edition in t.editions and desktop in t.desktops]
+    named = set(args.only or [])
+    known = [t for t in SCENARIOS if args.edition in t.editions and (
+        desktop in t.desktops or (t.of_the_wm and t.__name__ in named and desktop in Desktop.TRAY_HOSTS))]
     suite = [t for t in known if not t.when_named]
     tests = [t for t in known if t.__name__ in args.only] if args.only else suite
     unknown = set(args.only or []) - {t.__name__ for t in known}
@@ -2182,8 +2189,10 @@ def main():
                     help="set in the program's environment (a theme, a font resolution)")
     ap.add_argument("--tray-host", choices=Desktop.TRAY_HOSTS, default="trayer",
                     help="the notification area for the 32-bit edition")
+    ap.add_argument("--wm", choices=sorted(dk.WINDOW_MANAGERS), default="openbox",
+                    help="the window manager of the X desktop")
     ap.add_argument("--wayland", action="store_true",
-                    help="run on a headless Wayland compositor (sway) instead of Xvfb and openbox")
+                    help="run on a headless Wayland compositor (sway) instead of Xvfb and a window manager")
     ap.add_argument("--list", action="store_true", help="print the names of the tests chosen, one a line, and end")
     args = ap.parse_args()
     tests = choose_tests(args)
@@ -2195,13 +2204,16 @@ def main():
 
     if args.wayland:
         missing = wl.tools_missing() + [t for t in dk.tools_missing() if t not in ("Xvfb", "xdotool", "openbox", "import", "xprop")]
+        if args.wm != "openbox":
+            print("error: --wm names an X window manager; a Wayland run has its compositor")
+            return 1
     elif not dk.shutil.which("Xvfb") or not dk.shutil.which("xdotool"):
         print("SKIP: Xvfb or xdotool is not installed")
         return SKIP
     else:
         host_program = {"sni": None, "xfce": "xfce4-panel"}.get(args.tray_host, args.tray_host)
         host_missing = args.edition == 32 and host_program and not dk.shutil.which(host_program)
-        missing = dk.tools_missing() + ([host_program] if host_missing else [])
+        missing = dk.tools_missing(args.wm) + ([host_program] if host_missing else [])
     if not ready_to_drive(missing, args.exe):
         return 1
 
@@ -2231,7 +2243,7 @@ def run_tests(args, tests, ed, log_dir, passed, failed):
     size = tuple(int(v) for v in args.screen.split("x")) if args.screen else None
     desktop_class, app_class = (wl.WaylandDesktop, wl.WaylandApp) if args.wayland else (Desktop, App)
     with desktop_class(tray=args.edition == 32 and not args.wayland, log_dir=log_dir, size=size,
-                       tray_host=args.tray_host) as desk:
+                       tray_host=args.tray_host, **({} if args.wayland else {"wm": args.wm})) as desk:
         for test in tests:
             ctx = Context(desk, ed, os.path.abspath(args.exe), args.shots, test.__name__,
                           env=dict(e.split("=", 1) for e in args.env), app_class=app_class)
