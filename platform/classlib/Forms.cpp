@@ -383,6 +383,10 @@ void TForm::WindowStateChanged(Qt::WindowStates old) {
   }
   TFormHost* host = Host();
   if (!host || (host->MainForm() != this && !inModal_)) return;
+  // Only the user iconifies or restores a window on the screen. A window
+  // taken off it (to the notification area) is withdrawn, and the window
+  // manager then drops the states it kept for it: no restore of the user's.
+  if (!Window()->isVisible()) return;
   const bool now = Window()->windowState() & Qt::WindowMinimized;
   const bool before = old & Qt::WindowMinimized;
   // Acted on from the event loop, once the window has finished changing:

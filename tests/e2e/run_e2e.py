@@ -805,7 +805,8 @@ def test_maximize(ctx):
     app = ctx.start()
     designed = app.geometry()
     drag_bottom_right_corner(app, 150, 120)
-    wait_until(lambda: app.geometry() == designed, what="the window to keep its designed size after a drag")
+    wait_until(lambda: app.geometry() == designed,
+               what=f"the window to keep its designed size after a drag ({designed}, now {app.geometry()})")
     stays(lambda: app.geometry() == designed, 0.5, "the designed size")
     toggle_maximized_by_title_bar(app)
     left, right, top, bottom = app.d.frame_extents(app.wid)
@@ -1013,8 +1014,12 @@ def test_fold_a_maximized_window(ctx):
         full = wait_until(lambda: maximized(app) and (lambda g: g if g[2] > designed[2] else None)(app.geometry()),
                           what=f"the window to maximize ({name})")
         app.wait_settled(app.wid)
+        # A window manager that keeps a normal window's title bar on the screen (xfwm4) may
+        # push the strip down by what its frame grows above it on leaving the maximized state.
+        maximized_top = app.d.frame_extents(app.wid)[2]
         app.key("alt+c", "h")
-        is_strip = lambda g: (g[0], g[2]) == (full[0], full[2]) and near(g[1], full[1]) and near(
+        pushed = lambda: max(0, (app.d.frame_extents(app.wid) or (0, 0, 0, 0))[2] - maximized_top)
+        is_strip = lambda g: (g[0], g[2]) == (full[0], full[2]) and full[1] - 1 <= g[1] <= full[1] + pushed() + 1 and near(
             g[3], app.mb + speed_bar_height(app))
         wait_until(lambda: is_strip(app.geometry()), what=f"folded to a strip along the top of {full} ({name})")
         app.wait_settled(app.wid)
@@ -1057,7 +1062,16 @@ def test_fold_a_maximized_window(ctx):
 def minimize_to_tray(app):
     app.d.xdotool("windowminimize", app.wid)
     wait_until(lambda: not app.d.is_viewable(app.wid), what="the window to leave the screen")
-    return wait_until(lambda: app.d.tray_icons(), what="an icon in the notification area")
+    icons = wait_until(lambda: app.d.tray_icons(), what="an icon in the notification area")
+    stays_in_tray(app, lambda: app.d.tray_icons() == icons)
+    return icons
+
+
+def stays_in_tray(app, docked):
+    """The window stays off the screen, docked, until the user restores it: what a window
+    manager does with a withdrawn window (xfwm4 and metacity drop its states) is not that."""
+    app.sync()
+    stays(lambda: not app.d.is_viewable(app.wid) and docked(), 0.5, "the window in the notification area")
 
 
 def click_tray_icon(app, icon, button):
@@ -1566,7 +1580,9 @@ def sni_click_menu(entry, label, group=False):
 def sni_minimize(app):
     app.d.xdotool("windowminimize", app.wid)
     wait_until(lambda: not app.d.is_viewable(app.wid), what="the window to leave the screen")
-    return wait_until(lambda: app.d.sni_items(), what="an item with the StatusNotifier host")
+    items = wait_until(lambda: app.d.sni_items(), what="an item with the StatusNotifier host")
+    stays_in_tray(app, lambda: app.d.sni_items() == items)
+    return items
 
 
 @scenario(editions=(32,), desktops=("sni",))
