@@ -332,12 +332,20 @@ def test_windows_centred(ctx):
         assert app.wait_exit() == 0
 
 
-def moves_once_shown(app, places, wid, what):
-    """None when the window's frame has kept one place since it was mapped, else what it did."""
-    seen = places.places(wid)
+def frame_told_ahead(desk):
+    """Whether the window manager tells a window's frame before it maps it
+    (_NET_REQUEST_FRAME_EXTENTS); KWin does not."""
+    return "_NET_REQUEST_FRAME_EXTENTS" in desk.xprop_root("_NET_SUPPORTED")
+
+
+def moves_once_shown(app, places, wid, what, tries=1):
+    """None when the window's frame has kept one place since it was mapped, else what it did.
+    A frame mapped at 1x1 before it is grown round the window (KWin's) shows nothing of it.
+    tries: the places allowed, the last the one it keeps."""
+    seen = [r for r in places.places(wid) if r is None or r[2:] != (1, 1)]
     spots = [r[:2] for i, r in enumerate(seen) if r is not None and (i == 0 or seen[i - 1][:2] != r[:2])]
     now = frame_rect(app, wid)
-    if spots == [now[:2]]:
+    if 1 <= len(spots) <= tries and spots[-1] == now[:2]:
         return None
     return (f"{what} moved once shown: its frame took {len(spots)} place(s), {seen} (x, y, width, height) "
             f"from its first map on, and is now at {now}")
@@ -351,7 +359,10 @@ def test_windows_show_in_place(ctx):
     moved = []
     try:
         app = ctx.start()
-        moved.append(moves_once_shown(app, places, app.wid, "the main window"))
+        # Where the window manager tells no frame ahead, the main window, the first of the
+        # program's windows it frames, is placed again once framed.
+        moved.append(moves_once_shown(app, places, app.wid, "the main window",
+                                      tries=1 if frame_told_ahead(ctx.desk) else 2))
         assert_centred(app, app.wid, "the main window")
         for name, open_box in (("About speed button", lambda: client_click(app, SPEED["About"])),
                                ("Help > About... again", lambda: app.key("alt+h", "a"))):
