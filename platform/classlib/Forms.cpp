@@ -288,13 +288,19 @@ void TForm::MaximizedHeightChanged() {
   const bool folded = clientHeight_ < laidOutClientHeight_;
   if (folded && strip_.isNull()) {
     strip_ = window->geometry();
-    normalPlace_ = window->normalGeometry();
+    stripSeen_.reset();
+    // (The toolkit's normal geometry may be the maximized one: some window
+    // managers (xfwm4) move and size a window before they say it is maximized.)
+    normalPlace_ = designedPlace_.isValid() ? designedPlace_ : window->normalGeometry();
     window->showNormal();
   } else if (!folded && !strip_.isNull()) {
     strip_ = QRect();
+    // Some window managers (xfwm4) take the strip's place, not this one, for
+    // where the window goes back to: the place is kept for that restore
+    // (StripMaximizedByOthers), as when the strip is maximized by others.
+    stripPlace_ = window->geometry().topLeft();
     UpdateWindowSize(false);
     if (normalPlace_.isValid()) window->setGeometry(QRect(normalPlace_.topLeft(), window->minimumSize()));
-    normalPlace_ = QRect();
     window->showMaximized();
     return;
   }
@@ -408,7 +414,7 @@ void TForm::WindowStateChanged(Qt::WindowStates old) {
 void TForm::StripMaximizedByOthers(Qt::WindowStates old) {
   const bool maximized = Window()->windowState() & Qt::WindowMaximized;
   if (maximized) {
-    if (!strip_.isNull()) stripPlace_ = strip_.topLeft();
+    if (!strip_.isNull()) stripPlace_ = stripSeen_.value_or(strip_.topLeft());
     strip_ = QRect();
     if (restoring_) normalPlace_ = QRect();
     restoring_ = false;
@@ -425,6 +431,7 @@ void TForm::StripMaximizedByOthers(Qt::WindowStates old) {
 // one nor the designed one.
 void TForm::NoteRestoredByOthers() {
   const QSize size = Window()->size();
+  NoteDesignedPlace();
   if (restoring_ && !Window()->isMaximized() && size != maximizedSize_ && size != Window()->minimumSize())
     restoredByOthers_ = true;
 }
@@ -433,11 +440,23 @@ void TForm::NoteRestoredByOthers() {
 // the strip was: the user has moved it, and it stays there.
 void TForm::NoteMovedByOthers() {
   const QRect geometry = Window()->geometry();
+  NoteDesignedPlace();
   if (restoring_ && !Window()->isMaximized() && geometry.size() == Window()->minimumSize() &&
       geometry.topLeft() != normalPlace_.topLeft() && geometry.topLeft() != stripPlace_) {
     restoring_ = false;
     normalPlace_ = QRect();
   }
+}
+
+// Where the window sits unmaximized at its own size: the designed window,
+// or the strip where the window manager has put it.
+void TForm::NoteDesignedPlace() {
+  const QWidget* window = Window();
+  if (window->isMaximized()) return;
+  if (strip_.isNull() && window->size() == window->minimumSize())
+    designedPlace_ = window->geometry();
+  else if (!strip_.isNull() && window->size() == QSize(strip_.width(), window->minimumHeight()))
+    stripSeen_ = window->geometry().topLeft();
 }
 
 void TForm::PlaceRestored() {
