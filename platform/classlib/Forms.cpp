@@ -17,6 +17,7 @@
 #include "platform/shell/FontStart.h"
 #include "platform/shell/FrameRequest.h"
 #include "platform/shell/Placement.h"
+#include "platform/shell/WindowIcon.h"
 
 // ------------------------------------------------------------- FormWindow
 
@@ -134,6 +135,7 @@ void TForm::SetCaption(const std::string& caption) {
   if (caption == caption_) return;
   caption_ = caption;
   Window()->setWindowTitle(QString::fromStdString(caption));
+  SetIconName(Window(), QString::fromStdString(caption));
 }
 
 void TForm::SetClientWidth(int width) {
@@ -346,6 +348,9 @@ void TForm::Show() {
     shownBefore_ = true;
     PlaceOnScreen();
   }
+  // Iconified, the window goes by its caption too (its native window exists from here).
+  Window()->winId();
+  SetIconName(Window(), QString::fromStdString(caption_));
   if (Window()->windowState() & Qt::WindowMinimized)
     Window()->showNormal();
   else

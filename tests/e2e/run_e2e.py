@@ -936,6 +936,9 @@ def test_settings_survive_minimize(ctx):
     assert app.settings() == (4, 7)
     app.d.xdotool("windowminimize", "--sync", app.wid)
     wait_until(lambda: not app.d.is_viewable(app.wid), what="the window to leave the screen")
+    # Iconified, it goes by its caption, in what task bars read of old and of new.
+    names = app.d.run(["xprop", "-id", str(app.wid), "WM_ICON_NAME", "_NET_WM_ICON_NAME"])
+    assert re.findall(r'= "(.*)"', names) == [App.TITLE] * 2, f"the iconified window's names: {names.strip()}"
     app.d.xdotool("windowactivate", "--sync", app.wid, check=False)
     wait_until(lambda: app.d.is_viewable(app.wid), what="the window back after windowactivate")
     app.wait_settled(app.wid)
