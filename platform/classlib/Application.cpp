@@ -400,6 +400,13 @@ int MenuItemContext(const TMenuItem* item) {
     if (i->HelpContext() != 0) return i->HelpContext();
   return 0;
 }
+
+// The context of the control with the focus, or of the first of its parents that has one.
+int FocusedContext() {
+  for (TControl* c = TControl::FromWidget(QApplication::focusWidget()); c; c = c->Parent())
+    if (c->HelpContext() != 0) return c->HelpContext();
+  return 0;
+}
 }  // namespace
 
 bool TApplication::HandleF1() {
@@ -412,12 +419,15 @@ bool TApplication::HandleF1() {
     LeaveMenuBar();
   } else if (popup) {
     return false;
+  } else if (auto* bar = qobject_cast<QMenuBar*>(QApplication::focusWidget())) {
+    // The menu bar holds the keyboard with no menu open (a tap of Alt, or
+    // Escape out of a menu): help on its highlighted menu, else on the
+    // window, and the keyboard goes back to the control that had it.
+    if (const TMenuItem* item = TMenuItem::FromAction(bar->activeAction())) context = MenuItemContext(item);
+    LeaveMenuBar();
+    if (context == 0) context = FocusedContext();
   } else {
-    for (TControl* c = TControl::FromWidget(QApplication::focusWidget()); c; c = c->Parent())
-      if (c->HelpContext() != 0) {
-        context = c->HelpContext();
-        break;
-      }
+    context = FocusedContext();
   }
   if (context != 0) HelpContext(context);
   return true;

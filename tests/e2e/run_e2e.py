@@ -1412,6 +1412,38 @@ def test_f1_on_a_menu_bar_item_gives_the_keyboard_back(ctx):
 
 
 @scenario()
+def test_f1_with_the_menu_bar_holding_the_keyboard(ctx):
+    """With the menu bar holding the keyboard and no menu open (Escape out of a menu opened
+    from the keyboard, or a tap of Alt), F1 opens help and gives the keyboard back to the
+    control that had it: Space then rolls."""
+    app = ctx.start()
+    hold_arrow(app, "More dice", 0, 10)  # ten dice: every roll shows new faces
+    wait_until(lambda: focused_in_main_window(app) == ["Roll"], what="the focus on Roll")
+    active = lambda: app.d.xdotool("getactivewindow", check=False).strip()
+    menus_open = lambda: len(set(app.visible_windows())) >= 2
+    ways = [("Alt+F, then Escape", lambda: (app.key("alt+f"), wait_until(menus_open, what="the File menu to open"),
+                                            app.d.xdotool("key", "Escape"))),
+            ("a tap of Alt", lambda: app.key("alt"))]
+    for name, take_the_bar in ways:
+        take_the_bar()
+        wait_until(lambda: not menus_open() and focused_in_main_window(app) not in ([], ["Roll"]),
+                   what=f"the menu bar to hold the keyboard with no menu open ({name})")
+        app.shot(f"menu-bar-holds-the-keyboard-{name.replace(' ', '-')}")
+        app.d.xdotool("key", "F1")
+        viewer = app.wait_window(HELP_TITLE)
+        wait_until(lambda: active() == str(viewer), what=f"F1 to bring the help viewer ({name})")
+        app.key("alt+F4", wid=viewer)
+        app.wait_no_window(HELP_TITLE)
+        app.activate()
+        wait_until(lambda: focused_in_main_window(app) == ["Roll"], what=f"Roll to have the focus again ({name})")
+        before = app.dice()
+        app.d.xdotool("key", "space")
+        wait_dice_change(app, before, f"Space to roll after F1 ({name})")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+@scenario()
 def test_keyboard_opens_the_popup_menu_on_its_first_item(ctx):
     """The context-menu key and Shift+F10 open one and the same pop-up menu at the top-left
     corner of the focused control (Roll) with its first item highlighted, so Return rolls;
