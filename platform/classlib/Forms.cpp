@@ -49,10 +49,12 @@ class FormWindow : public QWidget {
   }
   void moveEvent(QMoveEvent* event) override {
     QWidget::moveEvent(event);
+    NoteSeen(event);
     form_->NoteMovedByOthers();
   }
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
+    NoteSeen(event);
     form_->NoteRestoredByOthers();
     // Checked once the window manager's news of a maximize has arrived too.
     if (form_->borderStyle_ == TFormBorderStyle::bsSingle)
@@ -65,6 +67,11 @@ class FormWindow : public QWidget {
   }
 
  private:
+  // Where the window system says the window is; our own moves tell only what
+  // was asked.
+  void NoteSeen(const QEvent* event) {
+    if (event->spontaneous()) form_->placeSeen_ = windowHandle() ? windowHandle()->geometry() : geometry();
+  }
   TForm* form_;
 };
 
@@ -467,8 +474,16 @@ void TForm::NoteDesignedPlace() {
 void TForm::PlaceRestored() {
   if (!restoring_ || Window()->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) return;
   const QRect place(normalPlace_.topLeft(), Window()->minimumSize());
-  if (Window()->geometry() != place) {
-    Window()->setGeometry(place);
+  // Where the window manager last put the window: the widget keeps the place
+  // asked for, which the window manager's own restore may have overridden
+  // since (metacity's, when it comes after ours).
+  QWindow* native = Window()->windowHandle();
+  const QRect now = placeSeen_.isValid() ? placeSeen_ : Window()->geometry();
+  if (now != place) {
+    if (native)
+      native->setGeometry(place);
+    else
+      Window()->setGeometry(place);
   } else if (restoredByOthers_) {
     restoring_ = false;
     normalPlace_ = QRect();

@@ -148,6 +148,8 @@ class TForm : public TWinControl {
   // strip; and where the strip sits, which may be below strip_ (xfwm4 keeps a
   // normal window's title bar on the screen).
   QRect designedPlace_;
+  // The window's place and size as the window system last told them.
+  QRect placeSeen_;
   std::optional<QPoint> stripSeen_;
   int pixelsPerInch_ = 96, textHeight_ = 13;
   int scaleM_ = 1, scaleD_ = 1;
