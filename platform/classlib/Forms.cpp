@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QMenuBar>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
@@ -70,12 +71,20 @@ class FormWindow : public QWidget {
   // Where the window system says the window is; our own moves tell only what
   // was asked.
   void NoteSeen(const QEvent* event) {
-    if (event->spontaneous()) form_->placeSeen_ = windowHandle() ? windowHandle()->geometry() : geometry();
+    if (!event->spontaneous()) return;
+    form_->placeSeen_ = windowHandle() ? windowHandle()->geometry() : geometry();
+    if (event->type() == QEvent::Resize) form_->sizeAsks_ = 0;
   }
   TForm* form_;
 };
 
 // ------------------------------------------------------------------- TForm
+
+namespace {
+// How often, and how many times, a fixed window asks again for its size.
+constexpr int kSizeAskEvery = 200;  // milliseconds
+constexpr int kSizeAsks = 10;
+}  // namespace
 
 TForm::TForm(TComponent* owner) : TWinControl(owner, new FormWindow(this)) {
   client_ = new QWidget(Widget());
@@ -255,13 +264,22 @@ void TForm::SizeChangedByOthers() {
     return;
   }
   const QSize designed = Window()->minimumSize();
-  if (Window()->size() == designed) return;
+  // (By the size the window system last told: a size asked for shows at once.)
+  const QSize seen = placeSeen_.isValid() ? placeSeen_.size() : Window()->size();
+  if (seen == designed || (Window()->size() == designed && !placeSeen_.isValid())) return;
   // The strip stays where the maximized window was, whatever place the
   // window manager gives back on the way out of the maximized state.
-  if (!strip_.isNull())
+  if (!strip_.isNull()) {
     PlaceStrip(designed);
+    return;
+  }
+  if (QWindow* native = Window()->windowHandle())
+    native->resize(designed);
   else
     Window()->resize(designed);
+  // A window manager takes no size from the program while the user drags an
+  // edge (metacity): asked again, a few times after the last size it gave.
+  if (sizeAsks_++ < kSizeAsks) QTimer::singleShot(kSizeAskEvery, Window(), [this] { SizeChangedByOthers(); });
 }
 
 void TForm::PlaceStrip(QSize size) {

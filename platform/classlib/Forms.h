@@ -150,6 +150,7 @@ class TForm : public TWinControl {
   QRect designedPlace_;
   // The window's place and size as the window system last told them.
   QRect placeSeen_;
+  int sizeAsks_ = 0;  // asks for the designed size since the window system last gave one
   std::optional<QPoint> stripSeen_;
   int pixelsPerInch_ = 96, textHeight_ = 13;
   int scaleM_ = 1, scaleD_ = 1;
