@@ -330,6 +330,18 @@ void TForm::MaximizedHeightChanged() {
     if (normalPlace_.isValid()) window->setGeometry(QRect(normalPlace_.topLeft(), window->minimumSize()));
     window->showMaximized();
     return;
+  } else if (!folded && strip_.isNull() && window->isMaximized()) {
+    // Unfolded while the user has the folded window maximized: the window
+    // manager would restore it to the folded size, which the designed size
+    // then forbids (xfwm4 refuses to restore it at all). It leaves the
+    // maximized state still folded, takes the designed size and place and is
+    // maximized again from there.
+    const QPoint place = normalPlace_.isValid() ? normalPlace_.topLeft() : designedPlace_.topLeft();
+    window->showNormal();
+    UpdateWindowSize(false);
+    window->setGeometry(QRect(place, window->minimumSize()));
+    window->showMaximized();
+    return;
   }
   UpdateWindowSize(false);
 }
