@@ -236,6 +236,7 @@ class Desktop:
         if self.wm == "kwin":
             # Compositing off, as for the others; its own crash handler would hold a dead one.
             env = dict(self.env, KWIN_COMPOSE="N", KDE_DEBUG="1", QT_QPA_PLATFORM="xcb")
+            self.start_global_shortcuts()
 
         def ready(wm):
             return wait_until(lambda: wm.poll() is not None or self.window_manager_name() == name,
@@ -247,6 +248,17 @@ class Desktop:
             with open(os.path.join(self.log_dir, "wm.log"), errors="replace") as f:
                 tail = f.read()[-2000:]
             raise WaitTimeout(f"{e}; its log ends:\n{tail}") from None
+
+    # Where Plasma 6 keeps the daemon of global shortcuts (Alt+F4 among them), which its
+    # session starts; KWin 5's is started by the session bus when first asked.
+    GLOBAL_SHORTCUTS = "/usr/lib/x86_64-linux-gnu/libexec/kglobalacceld"
+
+    def start_global_shortcuts(self):
+        if not os.path.exists(self.GLOBAL_SHORTCUTS):
+            return
+        self._spawn("kglobalaccel", [self.GLOBAL_SHORTCUTS], env=dict(self.env, QT_QPA_PLATFORM="xcb"))
+        wait_until(lambda: self.bus_name_owned("org.kde.kglobalaccel"), timeout=15,
+                   what="the global shortcuts daemon on the session bus")
 
     def window_manager_name(self):
         """The _NET_WM_NAME of the window manager's check window, once the root names one."""
