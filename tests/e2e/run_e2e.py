@@ -769,8 +769,9 @@ def test_minimize_with_the_about_box_open(ctx):
             wait_until(back, what=f"both windows back by {way if tray else 'activating the window'} after minimizing {who}")
             app.wait_settled(box)
             app.shot(f"back-{who.replace(' ', '-')}")
-            ok = app.find("OK", "ROLE_PUSH_BUTTON")
-            assert ok is not None and ok.getState().contains(dk._atspi().STATE_FOCUSED), "OK has the focus again"
+            # (The window manager activates the box once it has mapped it again: metacity a moment later.)
+            wait_until(lambda: (lambda ok: ok is not None and ok.getState().contains(dk._atspi().STATE_FOCUSED))(
+                app.find("OK", "ROLE_PUSH_BUTTON")), what=f"OK to have the focus again after minimizing {who}")
             if tray:
                 wait_until(lambda: not app.d.tray_icons(), what="the icon to leave the notification area")
             if not tray:
