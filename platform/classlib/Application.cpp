@@ -8,9 +8,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSessionManager>
 #include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 #include <algorithm>
 #include <future>
 #include <limits>
@@ -226,6 +228,39 @@ void TApplication::Minimize() {
   if (OnMinimize) OnMinimize(this);
 }
 
+namespace {
+// Activates `box` again once `under` is on the screen: a window manager
+// gives the focus to windows in the order they map (metacity), and the box
+// may map before the window it is modal to.
+class ActivateWhenExposed : public QObject {
+ public:
+  ActivateWhenExposed(QWidget* box, QWindow* under) : QObject(under), box_(box) { under->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+      if (box_ && box_->isVisible()) {
+        box_->raise();
+        box_->activateWindow();
+      }
+      deleteLater();
+      watched->removeEventFilter(this);
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> box_;
+};
+
+void ActivateOnceShown(QWidget* box, QWidget* under) {
+  QWindow* native = under->windowHandle();
+  if (!native) return;
+  if (native->isExposed()) return;
+  new ActivateWhenExposed(box, native);
+}
+}  // namespace
+
 void TApplication::Restore() {
   if (!minimized_) return;
   minimized_ = false;
@@ -240,6 +275,7 @@ void TApplication::Restore() {
     box->Window()->raise();
     box->Window()->activateWindow();
   }
+  if (!modalForms_.empty() && mainForm_) ActivateOnceShown(modalForms_.back()->Window(), mainForm_->Window());
 }
 
 void TApplication::ModalShown(TForm* box, bool shown) {
