@@ -17,7 +17,10 @@ build_profile=pkg.vondrel.bench
 package_pkgs=(git locales)
 # Sanitizer and libFuzzer builds, the end-to-end suite under a virtual X
 # server (and a GTK desktop theme), with three notification areas (two
-# that embed icons, one StatusNotifier host) and on a headless Wayland
+# that embed icons, one StatusNotifier host), beside openbox the window
+# managers of the desktops people run (Xfce's xfwm4, metacity, KDE's
+# kwin_x11, with the frame KDE draws, breeze, and its global shortcuts,
+# libkf5globalaccel-bin), on a headless Wayland
 # compositor, screenshots, the soak runs (their driver talks to the X
 # server through python3-xlib), two monitors on Xorg's dummy video driver
 # (set up with xrandr), the screen reader Orca speaking through
@@ -25,6 +28,7 @@ package_pkgs=(git locales)
 # scripts' and the C++ format's checks, and the package check (its judges, and a fresh Debian
 # root to run the package's autopkgtest in).
 test_pkgs=(clang libclang-rt-dev xvfb openbox trayer tint2 xfce4-panel xdotool x11-apps x11-utils
+           xfwm4 metacity kwin-x11 breeze libkf5globalaccel-bin
            qt6-gtk-platformtheme qt6-wayland sway wtype grim fonts-dejavu-core
            imagemagick at-spi2-core python3 python3-pyatspi dbus dbus-x11
            python3-xlib

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSessionManager>
 #include <QTimer>
 #include <QToolTip>
@@ -228,6 +229,39 @@ void TApplication::Minimize() {
   if (OnMinimize) OnMinimize(this);
 }
 
+namespace {
+// Activates `box` again once `under` is on the screen: a window manager
+// gives the focus to windows in the order they map (metacity), and the box
+// may map before the window it is modal to.
+class ActivateWhenExposed : public QObject {
+ public:
+  ActivateWhenExposed(QWidget* box, QWindow* under) : QObject(under), box_(box) { under->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+      if (box_ && box_->isVisible()) {
+        box_->raise();
+        box_->activateWindow();
+      }
+      deleteLater();
+      watched->removeEventFilter(this);
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> box_;
+};
+
+void ActivateOnceShown(QWidget* box, QWidget* under) {
+  QWindow* native = under->windowHandle();
+  if (!native) return;
+  if (native->isExposed()) return;
+  new ActivateWhenExposed(box, native);
+}
+}  // namespace
+
 void TApplication::Restore() {
   if (!minimized_) return;
   minimized_ = false;
@@ -259,6 +293,7 @@ void TApplication::ShowModalForms() {
     box->Window()->raise();
     box->Window()->activateWindow();
   }
+  if (!modalForms_.empty() && mainForm_) ActivateOnceShown(modalForms_.back()->Window(), mainForm_->Window());
 }
 
 void TApplication::ModalShown(TForm* box, bool shown) {
@@ -422,6 +457,13 @@ int MenuItemContext(const TMenuItem* item) {
     if (i->HelpContext() != 0) return i->HelpContext();
   return 0;
 }
+
+// The context of the control with the focus, or of the first of its parents that has one.
+int FocusedContext() {
+  for (TControl* c = TControl::FromWidget(QApplication::focusWidget()); c; c = c->Parent())
+    if (c->HelpContext() != 0) return c->HelpContext();
+  return 0;
+}
 }  // namespace
 
 bool TApplication::HandleF1() {
@@ -434,12 +476,15 @@ bool TApplication::HandleF1() {
     LeaveMenuBar();
   } else if (popup) {
     return false;
+  } else if (auto* bar = qobject_cast<QMenuBar*>(QApplication::focusWidget())) {
+    // The menu bar holds the keyboard with no menu open (a tap of Alt, or
+    // Escape out of a menu): help on its highlighted menu, else on the
+    // window, and the keyboard goes back to the control that had it.
+    if (const TMenuItem* item = TMenuItem::FromAction(bar->activeAction())) context = MenuItemContext(item);
+    LeaveMenuBar();
+    if (context == 0) context = FocusedContext();
   } else {
-    for (TControl* c = TControl::FromWidget(QApplication::focusWidget()); c; c = c->Parent())
-      if (c->HelpContext() != 0) {
-        context = c->HelpContext();
-        break;
-      }
+    context = FocusedContext();
   }
   if (context != 0) HelpContext(context);
   return true;

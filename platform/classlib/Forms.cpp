@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QMenuBar>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "platform/shell/FontStart.h"
 #include "platform/shell/FrameRequest.h"
 #include "platform/shell/Placement.h"
+#include "platform/shell/WindowIcon.h"
 
 // ------------------------------------------------------------- FormWindow
 
@@ -48,10 +50,12 @@ class FormWindow : public QWidget {
   }
   void moveEvent(QMoveEvent* event) override {
     QWidget::moveEvent(event);
+    NoteSeen(event);
     form_->NoteMovedByOthers();
   }
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
+    NoteSeen(event);
     form_->NoteRestoredByOthers();
     // Checked once the window manager's news of a maximize has arrived too.
     if (form_->borderStyle_ == TFormBorderStyle::bsSingle)
@@ -64,10 +68,23 @@ class FormWindow : public QWidget {
   }
 
  private:
+  // Where the window system says the window is; our own moves tell only what
+  // was asked.
+  void NoteSeen(const QEvent* event) {
+    if (!event->spontaneous()) return;
+    form_->placeSeen_ = windowHandle() ? windowHandle()->geometry() : geometry();
+    if (event->type() == QEvent::Resize) form_->sizeAsks_ = 0;
+  }
   TForm* form_;
 };
 
 // ------------------------------------------------------------------- TForm
+
+namespace {
+// How often, and how many times, a fixed window asks again for its size.
+constexpr int kSizeAskEvery = 200;  // milliseconds
+constexpr int kSizeAsks = 10;
+}  // namespace
 
 TForm::TForm(TComponent* owner) : TWinControl(owner, new FormWindow(this)) {
   client_ = new QWidget(Widget());
@@ -134,6 +151,7 @@ void TForm::SetCaption(const std::string& caption) {
   if (caption == caption_) return;
   caption_ = caption;
   Window()->setWindowTitle(QString::fromStdString(caption));
+  SetIconName(Window(), QString::fromStdString(caption));
 }
 
 void TForm::SetClientWidth(int width) {
@@ -246,13 +264,22 @@ void TForm::SizeChangedByOthers() {
     return;
   }
   const QSize designed = Window()->minimumSize();
-  if (Window()->size() == designed) return;
+  // (By the size the window system last told: a size asked for shows at once.)
+  const QSize seen = placeSeen_.isValid() ? placeSeen_.size() : Window()->size();
+  if (seen == designed || (Window()->size() == designed && !placeSeen_.isValid())) return;
   // The strip stays where the maximized window was, whatever place the
   // window manager gives back on the way out of the maximized state.
-  if (!strip_.isNull())
+  if (!strip_.isNull()) {
     PlaceStrip(designed);
+    return;
+  }
+  if (QWindow* native = Window()->windowHandle())
+    native->resize(designed);
   else
     Window()->resize(designed);
+  // A window manager takes no size from the program while the user drags an
+  // edge (metacity): asked again, a few times after the last size it gave.
+  if (sizeAsks_++ < kSizeAsks) QTimer::singleShot(kSizeAskEvery, Window(), [this] { SizeChangedByOthers(); });
 }
 
 void TForm::PlaceStrip(QSize size) {
@@ -288,13 +315,31 @@ void TForm::MaximizedHeightChanged() {
   const bool folded = clientHeight_ < laidOutClientHeight_;
   if (folded && strip_.isNull()) {
     strip_ = window->geometry();
-    normalPlace_ = window->normalGeometry();
+    stripSeen_.reset();
+    // (The toolkit's normal geometry may be the maximized one: some window
+    // managers (xfwm4) move and size a window before they say it is maximized.)
+    normalPlace_ = designedPlace_.isValid() ? designedPlace_ : window->normalGeometry();
     window->showNormal();
   } else if (!folded && !strip_.isNull()) {
     strip_ = QRect();
+    // Some window managers (xfwm4) take the strip's place, not this one, for
+    // where the window goes back to: the place is kept for that restore
+    // (StripMaximizedByOthers), as when the strip is maximized by others.
+    stripPlace_ = window->geometry().topLeft();
     UpdateWindowSize(false);
     if (normalPlace_.isValid()) window->setGeometry(QRect(normalPlace_.topLeft(), window->minimumSize()));
-    normalPlace_ = QRect();
+    window->showMaximized();
+    return;
+  } else if (!folded && strip_.isNull() && window->isMaximized()) {
+    // Unfolded while the user has the folded window maximized: the window
+    // manager would restore it to the folded size, which the designed size
+    // then forbids (xfwm4 refuses to restore it at all). It leaves the
+    // maximized state still folded, takes the designed size and place and is
+    // maximized again from there.
+    const QPoint place = normalPlace_.isValid() ? normalPlace_.topLeft() : designedPlace_.topLeft();
+    window->showNormal();
+    UpdateWindowSize(false);
+    window->setGeometry(QRect(place, window->minimumSize()));
     window->showMaximized();
     return;
   }
@@ -340,6 +385,9 @@ void TForm::Show() {
     shownBefore_ = true;
     PlaceOnScreen();
   }
+  // Iconified, the window goes by its caption too (its native window exists from here).
+  Window()->winId();
+  SetIconName(Window(), QString::fromStdString(caption_));
   if (Window()->windowState() & Qt::WindowMinimized)
     Window()->showNormal();
   else
@@ -383,6 +431,10 @@ void TForm::WindowStateChanged(Qt::WindowStates old) {
   }
   TFormHost* host = Host();
   if (!host || (host->MainForm() != this && !inModal_)) return;
+  // Only the user iconifies or restores a window on the screen. A window
+  // taken off it (to the notification area) is withdrawn, and the window
+  // manager then drops the states it kept for it: no restore of the user's.
+  if (!Window()->isVisible()) return;
   const bool now = Window()->windowState() & Qt::WindowMinimized;
   const bool before = old & Qt::WindowMinimized;
   // Acted on from the event loop, once the window has finished changing:
@@ -404,7 +456,7 @@ void TForm::WindowStateChanged(Qt::WindowStates old) {
 void TForm::StripMaximizedByOthers(Qt::WindowStates old) {
   const bool maximized = Window()->windowState() & Qt::WindowMaximized;
   if (maximized) {
-    if (!strip_.isNull()) stripPlace_ = strip_.topLeft();
+    if (!strip_.isNull()) stripPlace_ = stripSeen_.value_or(strip_.topLeft());
     strip_ = QRect();
     if (restoring_) normalPlace_ = QRect();
     restoring_ = false;
@@ -421,6 +473,7 @@ void TForm::StripMaximizedByOthers(Qt::WindowStates old) {
 // one nor the designed one.
 void TForm::NoteRestoredByOthers() {
   const QSize size = Window()->size();
+  NoteDesignedPlace();
   if (restoring_ && !Window()->isMaximized() && size != maximizedSize_ && size != Window()->minimumSize())
     restoredByOthers_ = true;
 }
@@ -429,6 +482,7 @@ void TForm::NoteRestoredByOthers() {
 // the strip was: the user has moved it, and it stays there.
 void TForm::NoteMovedByOthers() {
   const QRect geometry = Window()->geometry();
+  NoteDesignedPlace();
   if (restoring_ && !Window()->isMaximized() && geometry.size() == Window()->minimumSize() &&
       geometry.topLeft() != normalPlace_.topLeft() && geometry.topLeft() != stripPlace_) {
     restoring_ = false;
@@ -436,11 +490,30 @@ void TForm::NoteMovedByOthers() {
   }
 }
 
+// Where the window sits unmaximized at its own size: the designed window,
+// or the strip where the window manager has put it.
+void TForm::NoteDesignedPlace() {
+  const QWidget* window = Window();
+  if (window->isMaximized()) return;
+  if (strip_.isNull() && window->size() == window->minimumSize())
+    designedPlace_ = window->geometry();
+  else if (!strip_.isNull() && window->size() == QSize(strip_.width(), window->minimumHeight()))
+    stripSeen_ = window->geometry().topLeft();
+}
+
 void TForm::PlaceRestored() {
   if (!restoring_ || Window()->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) return;
   const QRect place(normalPlace_.topLeft(), Window()->minimumSize());
-  if (Window()->geometry() != place) {
-    Window()->setGeometry(place);
+  // Where the window manager last put the window: the widget keeps the place
+  // asked for, which the window manager's own restore may have overridden
+  // since (metacity's, when it comes after ours).
+  QWindow* native = Window()->windowHandle();
+  const QRect now = placeSeen_.isValid() ? placeSeen_ : Window()->geometry();
+  if (now != place) {
+    if (native)
+      native->setGeometry(place);
+    else
+      Window()->setGeometry(place);
   } else if (restoredByOthers_) {
     restoring_ = false;
     normalPlace_ = QRect();

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QRect>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/classlib/Controls.h"
@@ -126,6 +127,7 @@ class TForm : public TWinControl {
   void StripMaximizedByOthers(Qt::WindowStates old);
   void NoteRestoredByOthers();
   void NoteMovedByOthers();
+  void NoteDesignedPlace();
   void PlaceRestored();
   void ScaleToScreen();
 
@@ -142,6 +144,14 @@ class TForm : public TWinControl {
   bool restoring_ = false, restoredByOthers_ = false;
   QSize maximizedSize_;
   QPoint stripPlace_;
+  // Where the window last sat at its designed size, neither maximized nor a
+  // strip; and where the strip sits, which may be below strip_ (xfwm4 keeps a
+  // normal window's title bar on the screen).
+  QRect designedPlace_;
+  // The window's place and size as the window system last told them.
+  QRect placeSeen_;
+  int sizeAsks_ = 0;  // asks for the designed size since the window system last gave one
+  std::optional<QPoint> stripSeen_;
   int pixelsPerInch_ = 96, textHeight_ = 13;
   int scaleM_ = 1, scaleD_ = 1;
   TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;

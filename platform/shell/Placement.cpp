@@ -59,7 +59,12 @@ QSize FitOnScreen(const QWidget* window, const QSize& wanted, const QWidget* ove
 }
 
 QMargins FrameOf(const QWidget* window) {
-  return window && window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+  if (!window || !window->windowHandle()) return {};
+  const QMargins frame = window->windowHandle()->frameMargins();
+  // Just after reparenting a window, a window manager's frame may not have
+  // grown round it yet (KWin's is 1x1 for a moment): that is no frame.
+  if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0) return {};
+  return frame;
 }
 
 namespace {

@@ -81,3 +81,14 @@ bool AddIconSizes(QWidget* window, const QStringList& files) {
   xcb_flush(c);
   return true;
 }
+
+void SetIconName(QWidget* window, const QString& name) {
+  if (!window || !window->isWindow()) return;
+  window->setWindowIconText(name);
+  xcb_connection_t* c = ToolkitConnection();
+  if (!c || !window->testAttribute(Qt::WA_WState_Created)) return;
+  const QByteArray latin1 = name.toLatin1();
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), XCB_ATOM_WM_ICON_NAME,
+                      XCB_ATOM_STRING, 8, static_cast<uint32_t>(latin1.size()), latin1.constData());
+  xcb_flush(c);
+}

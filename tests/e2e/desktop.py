@@ -1,7 +1,8 @@
 """A private X desktop for driving the programs as a person would.
 
 Desktop starts Xvfb on a free display, a session D-Bus, the accessibility
-bus, openbox and (on request) a trayer notification area. Every helper
+bus, a window manager (openbox unless another is asked for: xfwm4, metacity
+or kwin_x11) and (on request) a trayer notification area. Every helper
 process runs in its own process group and is ended with it, so nothing
 outlives the suite even when a test fails half-way.
 
@@ -45,9 +46,9 @@ def wait_until(predicate, timeout=10.0, what="condition", interval=POLL):
         time.sleep(interval)
 
 
-def tools_missing():
+def tools_missing(wm="openbox"):
     """Names of the programs the suite cannot run without."""
-    needed = ["Xvfb", "xdotool", "openbox", "dbus-daemon", "import", "xprop"]
+    needed = ["Xvfb", "xdotool", WINDOW_MANAGERS[wm][0][0], "dbus-daemon", "import", "xprop"]
     missing = [n for n in needed if shutil.which(n) is None]
     if not os.path.exists(AT_SPI_LAUNCHER):
         missing.append(AT_SPI_LAUNCHER)
@@ -55,6 +56,17 @@ def tools_missing():
 
 
 AT_SPI_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+# The window managers a desktop can run: the command, and the name it gives
+# itself on its _NET_SUPPORTING_WM_CHECK window once it manages the screen.
+# Each as its desktop runs it, less session management and compositing
+# (Xvfb has no GL for a compositor to draw with).
+WINDOW_MANAGERS = {
+    "openbox": (["openbox", "--sm-disable"], "Openbox"),
+    "xfwm4": (["xfwm4", "--compositor=off"], "Xfwm4"),
+    "metacity": (["metacity", "--sm-disable", "--no-composite"], "Metacity"),
+    "kwin": (["kwin_x11"], "KWin"),
+}
 
 
 def _stop_group(proc, grace=3.0):
@@ -86,12 +98,14 @@ class Desktop:
     # The notification areas (XEmbed hosts) the suite can run on.
     TRAY_HOSTS = ("trayer", "tint2", "sni", "xfce")
 
-    def __init__(self, tray=False, log_dir=None, size=None, tray_host="trayer"):
+    def __init__(self, tray=False, log_dir=None, size=None, tray_host="trayer", wm="openbox"):
         if size:
             self.WIDTH, self.HEIGHT = size
         self.want_tray = tray
         assert tray_host in self.TRAY_HOSTS, tray_host
         self.tray_host = tray_host
+        assert wm in WINDOW_MANAGERS, wm
+        self.wm = wm
         self.tmp = tempfile.mkdtemp(prefix="vondrel-e2e-")
         self.log_dir = log_dir or self.tmp
         os.makedirs(self.log_dir, exist_ok=True)
@@ -117,7 +131,8 @@ class Desktop:
         log = open(os.path.join(self.log_dir, f"{name}.log"), "ab")
         kw.setdefault("stdout", log)
         kw.setdefault("stderr", log)
-        proc = subprocess.Popen(argv, env=self.env, start_new_session=True, stdin=subprocess.DEVNULL, **kw)
+        kw.setdefault("env", self.env)
+        proc = subprocess.Popen(argv, start_new_session=True, stdin=subprocess.DEVNULL, **kw)
         log.close()
         self.procs[name] = proc
         return proc
@@ -192,12 +207,12 @@ class Desktop:
         self._spawn("atspi", [AT_SPI_LAUNCHER, "--launch-immediately"])
         wait_until(self._a11y_bus_ready, timeout=15, what="the accessibility bus")
 
-    def _start_until_ready(self, name, argv, ready, what, attempts, between=None):
+    def _start_until_ready(self, name, argv, ready, what, attempts, between=None, env=None):
         """Starts a helper until it works: ready(proc) waits and returns something
         truthy for a working one. One that dies or stalls (as trayer and openbox
         have been seen to on a loaded machine) is replaced; why goes to its log."""
         for attempt in range(1, attempts + 1):
-            proc = self._spawn(name, argv)
+            proc = self._spawn(name, argv, **({"env": env} if env else {}))
             try:
                 value = ready(proc)
                 if proc.poll() is None and value:
@@ -214,12 +229,45 @@ class Desktop:
                 between()
 
     def start_window_manager(self):
-        def ready(wm):
-            return wait_until(lambda: wm.poll() is not None
-                              or "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"),
-                              timeout=30, what="openbox to take over the screen")
+        """Starts the window manager and waits until it manages the screen: its check
+        window on the root names it. One that cannot start fails the run with its log."""
+        argv, name = WINDOW_MANAGERS[self.wm]
+        env = None
+        if self.wm == "kwin":
+            # Compositing off, as for the others; its own crash handler would hold a dead one.
+            env = dict(self.env, KWIN_COMPOSE="N", KDE_DEBUG="1", QT_QPA_PLATFORM="xcb")
+            self.start_global_shortcuts()
 
-        self._start_until_ready("openbox", ["openbox", "--sm-disable"], ready, "openbox", attempts=2)
+        def ready(wm):
+            return wait_until(lambda: wm.poll() is not None or self.window_manager_name() == name,
+                              timeout=30, what=f"{argv[0]} to take over the screen")
+
+        try:
+            self._start_until_ready("wm", argv, ready, argv[0], attempts=2, env=env)
+        except WaitTimeout as e:
+            with open(os.path.join(self.log_dir, "wm.log"), errors="replace") as f:
+                tail = f.read()[-2000:]
+            raise WaitTimeout(f"{e}; its log ends:\n{tail}") from None
+
+    # Where Plasma 6 keeps the daemon of global shortcuts (Alt+F4 among them), which its
+    # session starts; KWin 5's is started by the session bus when first asked.
+    GLOBAL_SHORTCUTS = "/usr/lib/x86_64-linux-gnu/libexec/kglobalacceld"
+
+    def start_global_shortcuts(self):
+        if not os.path.exists(self.GLOBAL_SHORTCUTS):
+            return
+        self._spawn("kglobalaccel", [self.GLOBAL_SHORTCUTS], env=dict(self.env, QT_QPA_PLATFORM="xcb"))
+        wait_until(lambda: self.bus_name_owned("org.kde.kglobalaccel"), timeout=15,
+                   what="the global shortcuts daemon on the session bus")
+
+    def window_manager_name(self):
+        """The _NET_WM_NAME of the window manager's check window, once the root names one."""
+        m = re.search(r"window id # (0x[0-9a-f]+)", self.xprop_root("_NET_SUPPORTING_WM_CHECK"))
+        if not m:
+            return None
+        out = self.run(["xprop", "-id", m.group(1), "_NET_WM_NAME"], check=False)
+        m = re.search(r'=\s*"(.*)"', out)
+        return m.group(1) if m else None
 
     def _a11y_bus_ready(self):
         # Asks the bus itself: a call to org.a11y.Bus would start a second launcher by activation.
@@ -319,7 +367,7 @@ class Desktop:
             x11.XCloseDisplay(dpy)
 
     def stop(self):
-        for name in ("tray", "openbox", "atspi", "dbus", "xvfb"):
+        for name in ("tray", "wm", "atspi", "dbus", "xvfb"):
             _stop_group(self.procs.pop(name, None))
         for proc in list(self.procs.values()):
             _stop_group(proc)
@@ -364,7 +412,7 @@ class Desktop:
         return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"))
 
     def frame_extents(self, wid):
-        """left, right, top, bottom of the frame openbox draws round a window."""
+        """left, right, top, bottom of the frame the window manager draws round a window."""
         out = self.run(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"], check=False)
         m = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out)
         return tuple(int(g) for g in m.groups()) if m else None

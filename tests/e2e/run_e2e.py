@@ -106,14 +106,17 @@ SCENARIOS = []  # every test, in the order defined: the order a run takes them i
 XEMBED_DESKTOPS = ("trayer", "tint2")  # X desktops whose notification area embeds the icon
 
 
-def scenario(editions=(16, 32), desktops=XEMBED_DESKTOPS, when_named=False):
+def scenario(editions=(16, 32), desktops=XEMBED_DESKTOPS, when_named=False, of_the_wm=False):
     """Registers a test for the editions and desktops it runs on.
 
     desktops: the --tray-host values it runs with (a run of the 16-bit edition
     keeps the default, trayer, and starts no notification area), or "wayland".
-    A test of one desktop's looks is when_named: it runs only when --only names it."""
+    A test of one desktop's looks is when_named: it runs only when --only names it.
+    A test of what the window manager does (of_the_wm) runs on every X desktop
+    when --only names it, whatever its notification area."""
     def register(test):
         test.editions, test.desktops, test.when_named = editions, desktops, when_named
+        test.of_the_wm = of_the_wm
         SCENARIOS.append(test)
         return test
     return register
@@ -246,7 +249,7 @@ def close_by_file_exit(app):
 
 
 def close_by_window_manager(app):
-    # Alt+F4 is openbox's Close: it sends WM_DELETE_WINDOW as the close box does.
+    # Alt+F4 is the window managers' Close: it sends WM_DELETE_WINDOW as the close box does.
     app.key("alt+F4")
 
 
@@ -274,7 +277,7 @@ def wait_for_every_icon_size(app, wid, what):
     assert len(sizes) == len(set(sizes)), f"icon sizes of {what}: {sizes}"
 
 
-@scenario()
+@scenario(of_the_wm=True)
 def test_start_window(ctx):
     app = ctx.start()
     app.wait_settled(app.wid)
@@ -318,7 +321,7 @@ def test_window_after_ten_dice(ctx):
     assert app.wait_exit() == 0
 
 
-@scenario()
+@scenario(of_the_wm=True)
 def test_windows_centred(ctx):
     """The main window when it first shows, and the About box, frame included."""
     app = ctx.start()
@@ -336,18 +339,26 @@ def test_windows_centred(ctx):
         assert app.wait_exit() == 0
 
 
-def moves_once_shown(app, places, wid, what):
-    """None when the window's frame has kept one place since it was mapped, else what it did."""
-    seen = places.places(wid)
+def frame_told_ahead(desk):
+    """Whether the window manager tells a window's frame before it maps it
+    (_NET_REQUEST_FRAME_EXTENTS); KWin does not."""
+    return "_NET_REQUEST_FRAME_EXTENTS" in desk.xprop_root("_NET_SUPPORTED")
+
+
+def moves_once_shown(app, places, wid, what, tries=1):
+    """None when the window's frame has kept one place since it was mapped, else what it did.
+    A frame mapped at 1x1 before it is grown round the window (KWin's) shows nothing of it.
+    tries: the places allowed, the last the one it keeps."""
+    seen = [r for r in places.places(wid) if r is None or r[2:] != (1, 1)]
     spots = [r[:2] for i, r in enumerate(seen) if r is not None and (i == 0 or seen[i - 1][:2] != r[:2])]
     now = frame_rect(app, wid)
-    if spots == [now[:2]]:
+    if 1 <= len(spots) <= tries and spots[-1] == now[:2]:
         return None
     return (f"{what} moved once shown: its frame took {len(spots)} place(s), {seen} (x, y, width, height) "
             f"from its first map on, and is now at {now}")
 
 
-@scenario()
+@scenario(of_the_wm=True)
 def test_windows_show_in_place(ctx):
     """The main window at start, the About box each time it opens and the help viewer show at their
     place at once, centred to the pixel: no move once the window manager has framed them."""
@@ -355,7 +366,10 @@ def test_windows_show_in_place(ctx):
     moved = []
     try:
         app = ctx.start()
-        moved.append(moves_once_shown(app, places, app.wid, "the main window"))
+        # Where the window manager tells no frame ahead, the main window, the first of the
+        # program's windows it frames, is placed again once framed.
+        moved.append(moves_once_shown(app, places, app.wid, "the main window",
+                                      tries=1 if frame_told_ahead(ctx.desk) else 2))
         assert_centred(app, app.wid, "the main window")
         for name, open_box in (("About speed button", lambda: client_click(app, SPEED["About"])),
                                ("Help > About... again", lambda: app.key("alt+h", "a"))):
@@ -777,7 +791,8 @@ def test_minimize_with_the_about_box_open(ctx):
             app.wait_settled(box)
             app.shot(f"back-{who.replace(' ', '-')}")
             # The toolkit still counts the box as the window with the focus while it is away:
-            # the focus must reach OK as the box comes back all the same.
+            # the focus must reach OK as the box comes back all the same (the window manager
+            # activates the box once it has mapped it again: metacity a moment later).
             wait_until(lambda: focused_names(app) == ["OK"],
                        what=f"OK to have the focus again, back by {way if tray else 'activating the window'} after minimizing {who}")
             if tray:
@@ -792,7 +807,7 @@ def test_minimize_with_the_about_box_open(ctx):
 
 
 def toggle_maximized_by_title_bar(app):
-    """Double-clicks the title bar, as openbox maximizes and restores a window."""
+    """Double-clicks the title bar, as the window managers maximize and restore a window."""
     x, y, w, h = app.geometry()
     _, _, top, _ = app.d.frame_extents(app.wid)
     app.d.xdotool("mousemove", x + w // 2, y - top // 2)
@@ -817,7 +832,7 @@ def drag_bottom_right_corner(app, dx, dy):
 TEAL = (0, 128, 128)
 
 
-@scenario()
+@scenario(of_the_wm=True)
 def test_maximize(ctx):
     """Maximizing fills the screen: the speed bar runs along the top, the status line along
     the bottom, every other control stays at its designed place; restoring brings the designed
@@ -825,12 +840,13 @@ def test_maximize(ctx):
     app = ctx.start()
     designed = app.geometry()
     drag_bottom_right_corner(app, 150, 120)
-    wait_until(lambda: app.geometry() == designed, what="the window to keep its designed size after a drag")
+    wait_until(lambda: app.geometry() == designed,
+               what=f"the window to keep its designed size after a drag ({designed}, now {app.geometry()})")
     stays(lambda: app.geometry() == designed, 0.5, "the designed size")
     toggle_maximized_by_title_bar(app)
     left, right, top, bottom = app.d.frame_extents(app.wid)
     # The screen less what panels keep for themselves (the tray's, in the 32-bit runs).
-    work = [int(v) for v in re.findall(r"\d+", app.d.xprop_root("_NET_WORKAREA").split("=", 1)[1])[:4]]
+    work = work_area(app)
     full = (work[2] - left - right, work[3] - top - bottom)
     wait_until(lambda: app.geometry()[2:] == full, what=f"the maximized window to fill the screen ({full})")
     app.wait_settled(app.wid)
@@ -858,8 +874,10 @@ def test_maximize(ctx):
 
 
 def work_area(app):
-    """The screen less what panels keep: x, y, width, height."""
-    return [int(v) for v in re.findall(r"\d+", app.d.xprop_root("_NET_WORKAREA").split("=", 1)[1])[:4]]
+    """The screen less what panels keep: x, y, width, height (the whole screen where the
+    window manager publishes no work area, as KWin)."""
+    found = re.findall(r"\d+", app.d.xprop_root("_NET_WORKAREA").partition("=")[2])[:4]
+    return [int(v) for v in found] if found else [0, 0, app.d.WIDTH, app.d.HEIGHT]
 
 
 def assert_within_work_area(app, wid, what):
@@ -890,7 +908,7 @@ def test_windows_fit_the_screen(ctx):
     assert app.wait_exit() == 0
 
 
-@scenario()
+@scenario(of_the_wm=True)
 def test_every_way_of_closing(ctx):
     ways = [("Exit speed button", close_by_exit_button), ("File > Exit", close_by_file_exit),
             ("close box (Alt+F4)", close_by_window_manager)]
@@ -932,7 +950,7 @@ def test_signals_end_the_program_as_file_exit_does(ctx):
                 wait_until(lambda: not app.d.tray_icons(), what=f"{what}: the tray icon to go")
 
 
-@scenario(editions=(16,))
+@scenario(editions=(16,), of_the_wm=True)
 def test_settings_survive_minimize(ctx):
     app = ctx.start(tray=False)
     for _ in range(3):
@@ -942,6 +960,9 @@ def test_settings_survive_minimize(ctx):
     assert app.settings() == (4, 7)
     app.d.xdotool("windowminimize", "--sync", app.wid)
     wait_until(lambda: not app.d.is_viewable(app.wid), what="the window to leave the screen")
+    # Iconified, it goes by its caption, in what task bars read of old and of new.
+    names = app.d.run(["xprop", "-id", str(app.wid), "WM_ICON_NAME", "_NET_WM_ICON_NAME"])
+    assert re.findall(r'= "(.*)"', names) == [App.TITLE] * 2, f"the iconified window's names: {names.strip()}"
     app.d.xdotool("windowactivate", "--sync", app.wid, check=False)
     wait_until(lambda: app.d.is_viewable(app.wid), what="the window back after windowactivate")
     app.wait_settled(app.wid)
@@ -963,7 +984,7 @@ def speed_bar_pixels(app):
     return app.d.pixels(app.wid, 0, app.mb, app.geometry()[2], speed_bar_height(app))
 
 
-@scenario(editions=(16,))
+@scenario(editions=(16,), of_the_wm=True)
 def test_hide_and_show(ctx):
     app = ctx.start()
     full_h = app.geometry()[3]
@@ -1048,7 +1069,7 @@ def test_maximize_a_folded_window(ctx):
     assert app.wait_exit() == 0
 
 
-@scenario(editions=(16,))
+@scenario(editions=(16,), of_the_wm=True)
 def test_fold_a_maximized_window(ctx):
     """Folded while maximized, the window keeps its left edge, top edge and width: the speed
     bar runs along the top of the screen. Show and Roll unfold it to the maximized window;
@@ -1070,8 +1091,12 @@ def test_fold_a_maximized_window(ctx):
         full = wait_until(lambda: maximized(app) and (lambda g: g if g[2] > designed[2] else None)(app.geometry()),
                           what=f"the window to maximize ({name})")
         app.wait_settled(app.wid)
+        # A window manager that keeps a normal window's title bar on the screen (xfwm4) may
+        # push the strip down by what its frame grows above it on leaving the maximized state.
+        maximized_top = app.d.frame_extents(app.wid)[2]
         app.key("alt+c", "h")
-        is_strip = lambda g: (g[0], g[2]) == (full[0], full[2]) and near(g[1], full[1]) and near(
+        pushed = lambda: max(0, (app.d.frame_extents(app.wid) or (0, 0, 0, 0))[2] - maximized_top)
+        is_strip = lambda g: (g[0], g[2]) == (full[0], full[2]) and full[1] - 1 <= g[1] <= full[1] + pushed() + 1 and near(
             g[3], app.mb + speed_bar_height(app))
         wait_until(lambda: is_strip(app.geometry()), what=f"folded to a strip along the top of {full} ({name})")
         app.wait_settled(app.wid)
@@ -1114,7 +1139,16 @@ def test_fold_a_maximized_window(ctx):
 def minimize_to_tray(app):
     app.d.xdotool("windowminimize", app.wid)
     wait_until(lambda: not app.d.is_viewable(app.wid), what="the window to leave the screen")
-    return wait_until(lambda: app.d.tray_icons(), what="an icon in the notification area")
+    icons = wait_until(lambda: app.d.tray_icons(), what="an icon in the notification area")
+    stays_in_tray(app, lambda: app.d.tray_icons() == icons)
+    return icons
+
+
+def stays_in_tray(app, docked):
+    """The window stays off the screen, docked, until the user restores it: what a window
+    manager does with a withdrawn window (xfwm4 and metacity drop its states) is not that."""
+    app.sync()
+    stays(lambda: not app.d.is_viewable(app.wid) and docked(), 0.5, "the window in the notification area")
 
 
 def click_tray_icon(app, icon, button):
@@ -1441,6 +1475,38 @@ def test_f1_on_a_menu_bar_item_gives_the_keyboard_back(ctx):
 
 
 @scenario()
+def test_f1_with_the_menu_bar_holding_the_keyboard(ctx):
+    """With the menu bar holding the keyboard and no menu open (Escape out of a menu opened
+    from the keyboard, or a tap of Alt), F1 opens help and gives the keyboard back to the
+    control that had it: Space then rolls."""
+    app = ctx.start()
+    hold_arrow(app, "More dice", 0, 10)  # ten dice: every roll shows new faces
+    wait_until(lambda: focused_in_main_window(app) == ["Roll"], what="the focus on Roll")
+    active = lambda: app.d.xdotool("getactivewindow", check=False).strip()
+    menus_open = lambda: len(set(app.visible_windows())) >= 2
+    ways = [("Alt+F, then Escape", lambda: (app.key("alt+f"), wait_until(menus_open, what="the File menu to open"),
+                                            app.d.xdotool("key", "Escape"))),
+            ("a tap of Alt", lambda: app.key("alt"))]
+    for name, take_the_bar in ways:
+        take_the_bar()
+        wait_until(lambda: not menus_open() and focused_in_main_window(app) not in ([], ["Roll"]),
+                   what=f"the menu bar to hold the keyboard with no menu open ({name})")
+        app.shot(f"menu-bar-holds-the-keyboard-{name.replace(' ', '-')}")
+        app.d.xdotool("key", "F1")
+        viewer = app.wait_window(HELP_TITLE)
+        wait_until(lambda: active() == str(viewer), what=f"F1 to bring the help viewer ({name})")
+        app.key("alt+F4", wid=viewer)
+        app.wait_no_window(HELP_TITLE)
+        app.activate()
+        wait_until(lambda: focused_in_main_window(app) == ["Roll"], what=f"Roll to have the focus again ({name})")
+        before = app.dice()
+        app.d.xdotool("key", "space")
+        wait_dice_change(app, before, f"Space to roll after F1 ({name})")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+@scenario()
 def test_keyboard_opens_the_popup_menu_on_its_first_item(ctx):
     """The context-menu key and Shift+F10 open one and the same pop-up menu at the top-left
     corner of the focused control (Roll) with its first item highlighted, so Return rolls;
@@ -1623,7 +1689,9 @@ def sni_click_menu(entry, label, group=False):
 def sni_minimize(app):
     app.d.xdotool("windowminimize", app.wid)
     wait_until(lambda: not app.d.is_viewable(app.wid), what="the window to leave the screen")
-    return wait_until(lambda: app.d.sni_items(), what="an item with the StatusNotifier host")
+    items = wait_until(lambda: app.d.sni_items(), what="an item with the StatusNotifier host")
+    stays_in_tray(app, lambda: app.d.sni_items() == items)
+    return items
 
 
 @scenario(editions=(32,), desktops=("sni",))
@@ -2283,7 +2351,9 @@ def choose_tests(args):
         print(f"error: tests without @scenario: {', '.join(unregistered)}")
         return None
     desktop = "wayland" if args.wayland else args.tray_host
-    known = [t for t in SCENARIOS if args.edition in t.editions and desktop in t.desktops]
+    named = set(args.only or [])
+    known = [t for t in SCENARIOS if args.edition in t.editions and (
+        desktop in t.desktops or (t.of_the_wm and t.__name__ in named and desktop in Desktop.TRAY_HOSTS))]
     suite = [t for t in known if not t.when_named]
     tests = [t for t in known if t.__name__ in args.only] if args.only else suite
     unknown = set(args.only or []) - {t.__name__ for t in known}
@@ -2312,8 +2382,10 @@ def main():
                     help="set in the program's environment (a theme, a font resolution)")
     ap.add_argument("--tray-host", choices=Desktop.TRAY_HOSTS, default="trayer",
                     help="the notification area for the 32-bit edition")
+    ap.add_argument("--wm", choices=sorted(dk.WINDOW_MANAGERS), default="openbox",
+                    help="the window manager of the X desktop")
     ap.add_argument("--wayland", action="store_true",
-                    help="run on a headless Wayland compositor (sway) instead of Xvfb and openbox")
+                    help="run on a headless Wayland compositor (sway) instead of Xvfb and a window manager")
     ap.add_argument("--list", action="store_true", help="print the names of the tests chosen, one a line, and end")
     args = ap.parse_args()
     tests = choose_tests(args)
@@ -2325,13 +2397,16 @@ def main():
 
     if args.wayland:
         missing = wl.tools_missing() + [t for t in dk.tools_missing() if t not in ("Xvfb", "xdotool", "openbox", "import", "xprop")]
+        if args.wm != "openbox":
+            print("error: --wm names an X window manager; a Wayland run has its compositor")
+            return 1
     elif not dk.shutil.which("Xvfb") or not dk.shutil.which("xdotool"):
         print("SKIP: Xvfb or xdotool is not installed")
         return SKIP
     else:
         host_program = {"sni": None, "xfce": "xfce4-panel"}.get(args.tray_host, args.tray_host)
         host_missing = args.edition == 32 and host_program and not dk.shutil.which(host_program)
-        missing = dk.tools_missing() + ([host_program] if host_missing else [])
+        missing = dk.tools_missing(args.wm) + ([host_program] if host_missing else [])
     if not ready_to_drive(missing, args.exe):
         return 1
 
@@ -2361,7 +2436,7 @@ def run_tests(args, tests, ed, log_dir, passed, failed):
     size = tuple(int(v) for v in args.screen.split("x")) if args.screen else None
     desktop_class, app_class = (wl.WaylandDesktop, wl.WaylandApp) if args.wayland else (Desktop, App)
     with desktop_class(tray=args.edition == 32 and not args.wayland, log_dir=log_dir, size=size,
-                       tray_host=args.tray_host) as desk:
+                       tray_host=args.tray_host, **({} if args.wayland else {"wm": args.wm})) as desk:
         for test in tests:
             ctx = Context(desk, ed, os.path.abspath(args.exe), args.shots, test.__name__,
                           env=dict(e.split("=", 1) for e in args.env), app_class=app_class)
