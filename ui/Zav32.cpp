@@ -26,12 +26,15 @@ void TfrmZAV::AppOnMinimize(TObject*) {
   if (!tskZAV->Active() || tskZAV->LostWhenAdded()) return;
   Hide();
   ShowWindow(Application->Handle(), SW_HIDE);
+  TellStatus("Vondrel is in the notification area");
 }
 
 void TfrmZAV::AppOnRestore(TObject*) {
+  const bool fromTray = tskZAV->Active();
   ShowWindow(Application->Handle(), SW_SHOW);
   Show();
   tskZAV->SetActive(false);
+  if (fromTray) TellStatus("Vondrel is back from the notification area");
 }
 
 void TfrmZAV::tskZAVClick(TObject*) { Application->Restore(); }

@@ -65,7 +65,13 @@ class ReadingOrderAccessible : public QAccessibleWidget {
   QAccessible::State state() const override { return WithClipping(QAccessibleWidget::state(), widget()); }
 
  private:
+  // The news it told comes after its controls.
   std::vector<QAccessibleInterface*> Ordered() const {
+    std::vector<QAccessibleInterface*> children = Controls();
+    for (QObject* news : NewsOf(widget())) children.push_back(QAccessible::queryAccessibleInterface(news));
+    return children;
+  }
+  std::vector<QAccessibleInterface*> Controls() const {
     std::vector<QAccessibleInterface*> children;
     for (int i = 0; i < QAccessibleWidget::childCount(); ++i)
       if (QAccessibleInterface* c = QAccessibleWidget::child(i)) children.push_back(c);
@@ -107,7 +113,7 @@ class PanelAccessible : public ReadingOrderAccessible {
 
 // A label: static text whose caption is readable as text too, so a change of
 // caption can be told as a change of text. A live one has its news as its
-// one child.
+// children.
 class LabelAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
   explicit LabelAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
@@ -121,13 +127,16 @@ class LabelAccessible : public QAccessibleWidget, public QAccessibleTextInterfac
     return QAccessibleWidget::text(t);
   }
   QAccessible::State state() const override { return WithClipping(QAccessibleWidget::state(), widget()); }
-  int childCount() const override { return NewsOf(Label()) ? 1 : 0; }
+  int childCount() const override { return static_cast<int>(NewsOf(Label()).size()); }
   QAccessibleInterface* child(int index) const override {
-    QObject* news = NewsOf(Label());
-    return index == 0 && news ? QAccessible::queryAccessibleInterface(news) : nullptr;
+    const auto news = NewsOf(Label());
+    return index >= 0 && index < static_cast<int>(news.size()) ? QAccessible::queryAccessibleInterface(news[index])
+                                                               : nullptr;
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
-    return child && child->object() && child->object() == NewsOf(Label()) ? 0 : -1;
+    const auto news = NewsOf(Label());
+    const auto it = child ? std::find(news.begin(), news.end(), child->object()) : news.end();
+    return it == news.end() ? -1 : static_cast<int>(it - news.begin());
   }
 
   // Read only: no cursor, no selection.
@@ -206,6 +215,12 @@ QAccessibleInterface* MakeAccessible(const QString&, QObject* object) {
   return nullptr;
 }
 }  // namespace
+
+void AnnounceStatus(TControl* control, const std::string& text) {
+  if (!QAccessible::isActive()) return;
+  auto* form = dynamic_cast<TForm*>(control);
+  AnnounceNews(form ? form->ClientWidget() : control->Widget(), QString::fromStdString(text));
+}
 
 void InstallAccessibility() {
   static const bool installed = (QAccessible::installFactory(MakeAccessible), true);

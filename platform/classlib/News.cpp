@@ -2,17 +2,23 @@
 
 #include <QAccessible>
 #include <QAccessibleObject>
-#include <QLabel>
+#include <QTimer>
+#include <QWidget>
 
 namespace {
-// The news a live label tells: a notification that appears with each
-// caption, as screen readers present one whether or not the label has the
-// focus. It draws nothing; the label that shows the caption is its parent.
+// A widget keeps its latest news for a while, for a screen reader that reads
+// it a little late; past these, the oldest goes.
+constexpr int kNewsKept = 32;
+constexpr int kNewsLifetimeMs = 60000;
+
+// One piece of news: a notification that appears when it is told, as screen
+// readers present one whether or not its widget has the focus. It draws
+// nothing; the widget that tells it is its parent.
 class News : public QObject {
  public:
-  explicit News(QLabel* label) : QObject(label) { setObjectName("news"); }
-  QLabel* Label() const { return static_cast<QLabel*>(parent()); }
-  QString text;
+  News(QWidget* owner, const QString& told) : QObject(owner), text(told) { setObjectName("news"); }
+  QWidget* Owner() const { return static_cast<QWidget*>(parent()); }
+  const QString text;
   bool shown = false;
 };
 
@@ -28,7 +34,7 @@ class NewsAccessible : public QAccessibleObject {
     return state;
   }
   QRect rect() const override { return {}; }  // nothing of its own on the screen
-  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(Of()->Label()); }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(Of()->Owner()); }
   QAccessibleInterface* child(int) const override { return nullptr; }
   int childCount() const override { return 0; }
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
@@ -38,10 +44,11 @@ class NewsAccessible : public QAccessibleObject {
 };
 }  // namespace
 
-QObject* NewsOf(const QLabel* label) {
-  for (QObject* child : label->children())
-    if (auto* news = dynamic_cast<News*>(child)) return news;
-  return nullptr;
+std::vector<QObject*> NewsOf(const QWidget* owner) {
+  std::vector<QObject*> news;
+  for (QObject* child : owner->children())
+    if (dynamic_cast<News*>(child)) news.push_back(child);
+  return news;
 }
 
 QAccessibleInterface* NewsAccessibleFor(QObject* object) {
@@ -49,21 +56,12 @@ QAccessibleInterface* NewsAccessibleFor(QObject* object) {
   return news ? new NewsAccessible(news) : nullptr;
 }
 
-void AnnounceNews(QLabel* label, const QString& text) {
-  auto* news = static_cast<News*>(NewsOf(label));
-  if (!news) news = new News(label);
-  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(news);
-  if (news->shown) {
-    news->shown = false;
-    QAccessibleEvent hide(iface, QAccessible::ObjectHide);
-    QAccessible::updateAccessibility(&hide);
-  }
-  news->text = text;
-  // A screen reader that keeps what it has read of an object (Orca 48 does)
-  // would announce the old text again without being told it changed.
-  QAccessibleEvent renamed(iface, QAccessible::NameChanged);
-  QAccessible::updateAccessibility(&renamed);
+void AnnounceNews(QWidget* owner, const QString& text) {
+  std::vector<QObject*> kept = NewsOf(owner);
+  for (std::size_t i = 0; i + kNewsKept <= kept.size(); ++i) delete kept[i];
+  auto* news = new News(owner, text);
+  QTimer::singleShot(kNewsLifetimeMs, news, &QObject::deleteLater);
   news->shown = true;
-  QAccessibleEvent show(iface, QAccessible::ObjectShow);
+  QAccessibleEvent show(QAccessible::queryAccessibleInterface(news), QAccessible::ObjectShow);
   QAccessible::updateAccessibility(&show);
 }

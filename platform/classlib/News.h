@@ -1,19 +1,24 @@
 #pragma once
-// The news a live label tells a screen reader: a notification that appears
-// with each caption. Below the controls: a label announces through it, and
-// the accessibility of the forms lists it as the label's child.
+// The news a widget tells a screen reader: notifications that appear, one
+// for each piece of news. Below the controls: a label, a panel or a form's
+// client area announces through them, and the accessibility of the forms
+// lists them as that widget's children.
+#include <vector>
+
 class QAccessibleInterface;
-class QLabel;
 class QObject;
 class QString;
+class QWidget;
 
-// Tells a screen reader the news a label shows now, as a notification that
-// appears (once for each call, the same text again too).
-void AnnounceNews(QLabel* label, const QString& text);
+// Tells a screen reader `text` as news of `owner`: a new notification that
+// appears, once for each call, the same text again too. Each is one of its
+// own, so a screen reader that drops an older event of an object for a
+// newer one still has every piece of news to tell.
+void AnnounceNews(QWidget* owner, const QString& text);
 
-// The label's news once it has told some, or null.
-QObject* NewsOf(const QLabel* label);
+// The news `owner` has told and still keeps, oldest first.
+std::vector<QObject*> NewsOf(const QWidget* owner);
 
-// What a screen reader is told of `object` if it is a label's news; null for
-// anything else.
+// What a screen reader is told of `object` if it is a piece of news; null
+// for anything else.
 QAccessibleInterface* NewsAccessibleFor(QObject* object);

@@ -50,11 +50,16 @@ void TLabel::SetCaption(const std::string& caption) {
   } else if (!live_) {
     return;
   }
-  if (live_ && QAccessible::isActive()) {
-    QAccessibleTextUpdateEvent event(Widget(), 0, old, LabelWidget()->text());
-    QAccessible::updateAccessibility(&event);
-    AnnounceNews(LabelWidget(), LabelWidget()->text());
+  if (!QAccessible::isActive()) return;
+  // A screen reader that keeps what it read of the label (flat review does)
+  // is told the new text; one named after its caption, the new name too.
+  QAccessibleTextUpdateEvent event(Widget(), 0, old, LabelWidget()->text());
+  QAccessible::updateAccessibility(&event);
+  if (AccessibleName().empty()) {
+    QAccessibleEvent renamed(Widget(), QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
   }
+  if (live_) AnnounceNews(LabelWidget(), LabelWidget()->text());
 }
 
 void TLabel::SetAccessibleName(const std::string& name) {
