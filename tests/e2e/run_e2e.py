@@ -2214,6 +2214,148 @@ def test_orca_speaks_the_game(ctx):
     assert app.wait_exit() == 0
 
 
+class Listening:
+    """The program on its desktop with Orca listening, the main window active and
+    Orca's speech for it heard; ended with Orca, what it said printed."""
+
+    def __init__(self, ctx):
+        missing = orca.tools_missing()
+        assert not missing, f"Orca's test needs these installed: {', '.join(missing)}"
+        self.app = ctx.start()
+        self.reader = orca.Orca(ctx.desk)
+
+    def __enter__(self):
+        self.reader.start()
+        mark = self.reader.mark()
+        self.app.activate()
+        self.reader.wait_said("Roll", mark)
+        return self.app, self.reader
+
+    def __exit__(self, *exc):
+        self.reader.stop()
+        print(f"  Orca said: {self.reader.spoken()}")
+        return False
+
+
+def times_said(reader, text, since):
+    return sum(text in s for s in reader.spoken(since))
+
+
+def review_to(app, reader, name):
+    """Moves Orca's flat review line by line (KP_9 down, then KP_7 up) to the line that
+    holds `name`; the mark where its reading starts."""
+    for key, presses in (("KP_Prior", 6), ("KP_Home", 12)):
+        for _ in range(presses):
+            mark = reader.mark()
+            app.key(key)
+            try:
+                wait_until(lambda: reader.spoken(mark), timeout=5, what=f"Orca to read a line ({key})")
+            except dk.WaitTimeout:
+                continue
+            if reader.said(name, mark):
+                return mark
+    raise AssertionError(f"flat review found no line with {name!r}: Orca said {reader.spoken()[-20:]}")
+
+
+@scenario(desktops=Desktop.TRAY_HOSTS, when_named=True)
+def test_orca_speaks_quick_rolls(ctx):
+    """Twenty rolls 30 ms apart: every result spoken, none twice."""
+    with Listening(ctx) as (app, reader):
+        rolls = reader.mark()
+        app.activate()
+        app.d.xdotool("key", "--clearmodifiers", "--delay", "30", *["space"] * 20)
+
+        def told():
+            return [s for s in reader.spoken(rolls) if RESULT_SPOKEN.search(s)]
+
+        wait_until(lambda: len(told()) >= 20, timeout=30, what=f"20 results spoken (Orca said {told()})")
+        stays(lambda: len(told()) == 20, 2, f"no result spoken twice (Orca said {told()})")
+        assert RESULT_SPOKEN.search(told()[-1]).group(1) == app.result(), (
+            f"the last result spoken is the one shown, {app.result()!r}: {told()}")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+@scenario(desktops=Desktop.TRAY_HOSTS, when_named=True)
+def test_orca_speaks_the_hints_item(ctx):
+    """Hints is a check item, heard checked and not checked; each use of it confirmed."""
+    with Listening(ctx) as (app, reader):
+        for checked, spoken, confirmed in ((True, "checked", "Hints off"), (False, "not checked", "Hints on")):
+            item = reader.mark()
+            app.key("alt+c")
+            wait_until(lambda: menu_item(app, "Hints").getState().contains(dk._atspi().STATE_SHOWING),
+                       what="the Commands menu to open")
+            app.key("Down", activate=False)
+            wait_until(lambda: [s for s in reader.spoken(item) if "Hints" in s], what="Orca to speak the Hints item")
+            said = [s for s in reader.spoken(item) if "Hints" in s]
+            state = "not checked" if any("not checked" in s for s in said) else "checked" if any(
+                "checked" in s for s in said) else None
+            assert state == spoken, f"the Hints item is heard {state!r}, not {spoken!r}: {said}"
+            use = reader.mark()
+            app.key("Return", activate=False)
+            reader.wait_said(confirmed, use)
+            wait_until(lambda: is_checked(menu_item(app, "Hints")) != checked, what="the Hints command to act")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+@scenario(desktops=Desktop.TRAY_HOSTS, when_named=True)
+def test_orca_speaks_the_settings(ctx):
+    """The settings changed by flat review's click (KP_Divide) on a spin arrow: the new
+    value spoken, the line read again with it; at a bound the value spoken again."""
+    with Listening(ctx) as (app, reader):
+        app.key("KP_Home")  # into flat review, on the result's line
+        cases = [("More dice", (2, 2), "Number of dice: 2"), ("Higher difficulty", (2, 3), "Difficulty: 3"),
+                 ("Fewer dice", (1, 3), "Number of dice: 1"), ("Fewer dice", (1, 3), "Number of dice: 1")]
+        for arrow, settings, spoken in cases:
+            review_to(app, reader, arrow)
+            click = reader.mark()
+            app.key("KP_Divide")
+            reader.wait_said(spoken, click)
+            assert app.settings() == settings, f"{arrow}: the settings read {app.settings()}, not {settings}"
+            name = spoken.split(":")[0]
+            line = review_to(app, reader, name)
+            assert reader.said(spoken, line), f"flat review reads {name} anew: {reader.spoken(line)}"
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+@scenario(desktops=Desktop.TRAY_HOSTS, when_named=True)
+def test_orca_speaks_the_fold_and_the_tray(ctx):
+    """The 16-bit fold and unfold, the 32-bit trip to the notification area and back,
+    each told; folded, flat review reaches nothing the fold hides."""
+    with Listening(ctx) as (app, reader):
+        if ctx.ed.bits == 16:
+            fold = reader.mark()
+            app.key("alt+c", "h")
+            reader.wait_said("Folded to the speed bar", fold)
+            wait_until(lambda: abs(app.geometry()[3] - app.mb - speed_bar_height(app)) <= 1, what="the window folded")
+            review = reader.mark()
+            for key in ["KP_Up"] + ["KP_Prior"] * 4 + ["KP_Home"] * 6:
+                mark = reader.mark()
+                app.key(key)
+                try:
+                    wait_until(lambda: reader.spoken(mark), timeout=4, what="Orca to read a line")
+                except dk.WaitTimeout:
+                    pass
+            heard = reader.spoken(review)
+            hidden = [s for s in heard if re.search(r"Result|Die \d|Number of dice|Difficulty|status", s)]
+            assert not hidden, f"folded, flat review reaches what the fold hides: {hidden} (of {heard})"
+            unfold = reader.mark()
+            app.key("alt+c", "s")
+            reader.wait_said("Unfolded: the dice show again", unfold)
+        else:
+            away = reader.mark()
+            icon = minimize_to_tray(app)[0]
+            reader.wait_said("Vondrel is in the notification area", away)
+            back = reader.mark()
+            click_until(lambda: click_tray_icon(app, icon, 1), lambda: app.d.is_viewable(app.wid),
+                        "the tray icon's click to restore the window")
+            reader.wait_said("Vondrel is back from the notification area", back)
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
 def choose_tests(args):
     """The tests a run's options name, in the order they are defined; None after an error."""
     unregistered = [n for n, f in globals().items() if n.startswith("test_") and callable(f) and f not in SCENARIOS]
