@@ -52,10 +52,10 @@ void TLabel::SetCaption(const std::string& caption) {
   }
   if (!QAccessible::isActive()) return;
   // A screen reader that keeps what it read of the label (flat review does)
-  // is told the new text; one named after its caption, the new name too.
-  QAccessibleTextUpdateEvent event(Widget(), 0, old, LabelWidget()->text());
-  QAccessible::updateAccessibility(&event);
-  if (AccessibleName().empty()) {
+  // reads its name anew once told it changed; a named label's new name tells
+  // that itself. Nothing more: a screen reader sent many events at once, as
+  // quick rolls would, drops some, the news among them.
+  if (AccessibleName().empty() && caption_ != old.toStdString()) {
     QAccessibleEvent renamed(Widget(), QAccessible::NameChanged);
     QAccessible::updateAccessibility(&renamed);
   }

@@ -175,7 +175,8 @@ def app_client_height(app):
 
 
 def menu_item(app, name):
-    items = [a for a in app.nodes("ROLE_MENU_ITEM") if a.name == name]
+    """A menu's item by its name; a check item (Hints) is a check box to a screen reader."""
+    items = [a for a in app.nodes() if a.getRole() in roles("MENU_ITEM", "CHECK_BOX") and a.name == name]
     assert items, f"no menu item {name!r} among {app.names('ROLE_MENU_ITEM')}"
     return items[0]
 
@@ -2214,6 +2215,22 @@ def test_orca_speaks_the_game(ctx):
     assert app.wait_exit() == 0
 
 
+def open_menu(app, keys, item):
+    """Opens a menu by its key and waits for `item` to show in it. As in the About box's
+    step: under load Orca's own handling of the keys has been seen to lose Alt+key."""
+    for attempt in range(5):
+        app.activate()
+        app.key(keys, activate=False)
+        try:
+            wait_until(lambda: menu_item(app, item).getState().contains(dk._atspi().STATE_SHOWING),
+                       timeout=4, what=f"the menu with {item} to open")
+            return
+        except dk.WaitTimeout:
+            if attempt == 4:
+                raise
+            app.key("Escape", activate=False)
+
+
 class Listening:
     """The program on its desktop with Orca listening, the main window active and
     Orca's speech for it heard; ended with Orca, what it said printed."""
@@ -2257,6 +2274,24 @@ def review_to(app, reader, name):
     raise AssertionError(f"flat review found no line with {name!r}: Orca said {reader.spoken()[-20:]}")
 
 
+def review_onto(app, reader, name):
+    """Moves flat review onto the object `name`: to its line, then word by word (KP_4, KP_6)
+    to its first word, where flat review's click (KP_Divide) clicks it."""
+    review_to(app, reader, name)
+    first = name.split()[0]
+    for key, presses in (("KP_Begin", 1), ("KP_Left", 6), ("KP_Right", 12)):
+        for _ in range(presses):
+            mark = reader.mark()
+            app.key(key)
+            try:
+                wait_until(lambda: reader.spoken(mark), timeout=5, what=f"Orca to read a word ({key})")
+            except dk.WaitTimeout:
+                continue
+            if any(s.strip() == first for s in reader.spoken(mark)):
+                return
+    raise AssertionError(f"flat review found no word {first!r} of {name!r}: Orca said {reader.spoken()[-20:]}")
+
+
 @scenario(desktops=Desktop.TRAY_HOSTS, when_named=True)
 def test_orca_speaks_quick_rolls(ctx):
     """Twenty rolls 30 ms apart: every result spoken, none twice."""
@@ -2268,7 +2303,10 @@ def test_orca_speaks_quick_rolls(ctx):
         def told():
             return [s for s in reader.spoken(rolls) if RESULT_SPOKEN.search(s)]
 
-        wait_until(lambda: len(told()) >= 20, timeout=30, what=f"20 results spoken (Orca said {told()})")
+        try:
+            wait_until(lambda: len(told()) >= 20, timeout=30, what="20 results spoken")
+        except dk.WaitTimeout:
+            raise AssertionError(f"{len(told())} of 20 results spoken: {told()}")
         stays(lambda: len(told()) == 20, 2, f"no result spoken twice (Orca said {told()})")
         assert RESULT_SPOKEN.search(told()[-1]).group(1) == app.result(), (
             f"the last result spoken is the one shown, {app.result()!r}: {told()}")
@@ -2282,9 +2320,7 @@ def test_orca_speaks_the_hints_item(ctx):
     with Listening(ctx) as (app, reader):
         for checked, spoken, confirmed in ((True, "checked", "Hints off"), (False, "not checked", "Hints on")):
             item = reader.mark()
-            app.key("alt+c")
-            wait_until(lambda: menu_item(app, "Hints").getState().contains(dk._atspi().STATE_SHOWING),
-                       what="the Commands menu to open")
+            open_menu(app, "alt+c", "Hints")
             app.key("Down", activate=False)
             wait_until(lambda: [s for s in reader.spoken(item) if "Hints" in s], what="Orca to speak the Hints item")
             said = [s for s in reader.spoken(item) if "Hints" in s]
@@ -2302,17 +2338,20 @@ def test_orca_speaks_the_hints_item(ctx):
 @scenario(desktops=Desktop.TRAY_HOSTS, when_named=True)
 def test_orca_speaks_the_settings(ctx):
     """The settings changed by flat review's click (KP_Divide) on a spin arrow: the new
-    value spoken, the line read again with it; at a bound the value spoken again."""
+    value spoken, flat review entered again reading it; at a bound the value spoken again."""
     with Listening(ctx) as (app, reader):
         app.key("KP_Home")  # into flat review, on the result's line
         cases = [("More dice", (2, 2), "Number of dice: 2"), ("Higher difficulty", (2, 3), "Difficulty: 3"),
                  ("Fewer dice", (1, 3), "Number of dice: 1"), ("Fewer dice", (1, 3), "Number of dice: 1")]
         for arrow, settings, spoken in cases:
-            review_to(app, reader, arrow)
+            review_onto(app, reader, arrow)
             click = reader.mark()
             app.key("KP_Divide")
             reader.wait_said(spoken, click)
             assert app.settings() == settings, f"{arrow}: the settings read {app.settings()}, not {settings}"
+            # Orca keeps the lines it made until flat review is left (KP_Subtract); entered
+            # anew, it reads the new value, not one it kept of the object.
+            app.key("KP_Subtract")
             name = spoken.split(":")[0]
             line = review_to(app, reader, name)
             assert reader.said(spoken, line), f"flat review reads {name} anew: {reader.spoken(line)}"
@@ -2327,7 +2366,8 @@ def test_orca_speaks_the_fold_and_the_tray(ctx):
     with Listening(ctx) as (app, reader):
         if ctx.ed.bits == 16:
             fold = reader.mark()
-            app.key("alt+c", "h")
+            open_menu(app, "alt+c", "Hide")
+            app.key("h", activate=False)
             reader.wait_said("Folded to the speed bar", fold)
             wait_until(lambda: abs(app.geometry()[3] - app.mb - speed_bar_height(app)) <= 1, what="the window folded")
             review = reader.mark()
@@ -2342,7 +2382,8 @@ def test_orca_speaks_the_fold_and_the_tray(ctx):
             hidden = [s for s in heard if re.search(r"Result|Die \d|Number of dice|Difficulty|status", s)]
             assert not hidden, f"folded, flat review reaches what the fold hides: {hidden} (of {heard})"
             unfold = reader.mark()
-            app.key("alt+c", "s")
+            open_menu(app, "alt+c", "Show")
+            app.key("s", activate=False)
             reader.wait_said("Unfolded: the dice show again", unfold)
         else:
             away = reader.mark()
