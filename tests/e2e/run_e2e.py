@@ -2319,10 +2319,20 @@ def test_orca_speaks_the_hints_item(ctx):
     """Hints is a check item, heard checked and not checked; each use of it confirmed."""
     with Listening(ctx) as (app, reader):
         for checked, spoken, confirmed in ((True, "checked", "Hints off"), (False, "not checked", "Hints on")):
-            item = reader.mark()
-            open_menu(app, "alt+c", "Hints")
-            app.key("Down", activate=False)
-            wait_until(lambda: [s for s in reader.spoken(item) if "Hints" in s], what="Orca to speak the Hints item")
+            for attempt in range(3):
+                item = reader.mark()
+                open_menu(app, "alt+c", "Hints")
+                app.key("Down", activate=False)
+                try:
+                    wait_until(lambda: [s for s in reader.spoken(item) if "Hints" in s], timeout=6,
+                               what="Orca to speak the Hints item")
+                    break
+                except dk.WaitTimeout:
+                    # Orca can lose track of a menu opened while it still presents the
+                    # last one's closing: the menu is opened again.
+                    if attempt == 2:
+                        raise
+                    app.key("Escape", activate=False)
             said = [s for s in reader.spoken(item) if "Hints" in s]
             state = "not checked" if any("not checked" in s for s in said) else "checked" if any(
                 "checked" in s for s in said) else None
