@@ -18,7 +18,7 @@
 
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/Forms.h"
-#include "platform/classlib/News.h"
+#include "platform/shell/News.h"
 #include "platform/classlib/StdCtrls.h"
 
 namespace {
@@ -262,7 +262,7 @@ class CheckItemAccessible : public QAccessibleInterface, public QAccessibleActio
     const QRect r = menu->actionGeometry(action_);
     return {menu->mapToGlobal(r.topLeft()), r.size()};
   }
-  QAccessible::Role role() const override { return QAccessible::CheckBox; }
+  QAccessible::Role role() const override { return QAccessible::MenuItem; }
   QAccessible::State state() const override {
     QAccessible::State state;
     QMenu* menu = Menu();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/classlib/Forms.h"
-#include "platform/classlib/News.h"
+#include "platform/shell/News.h"
 
 // ------------------------------------------------------------------ TLabel
 

@@ -1,4 +1,4 @@
-#include "platform/classlib/News.h"
+#include "platform/shell/News.h"
 
 #include <QAccessible>
 #include <QAccessibleObject>
