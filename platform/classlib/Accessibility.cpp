@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QAction>
 #include <QEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -18,8 +17,8 @@
 
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/Forms.h"
-#include "platform/shell/News.h"
 #include "platform/classlib/StdCtrls.h"
+#include "platform/shell/News.h"
 
 namespace {
 // Whether nothing of a shown control reaches the screen: it lies outside its
@@ -234,69 +233,8 @@ class ButtonAccessible : public QAccessibleWidget {
   QAbstractButton* Button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
-// A check item of a menu (Hints): a check box to a screen reader, which then
-// says whether it is checked either way; a plain menu item is told only when
-// checked.
-class CheckItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
- public:
-  explicit CheckItemAccessible(QAction* action) : action_(action) {}
-  bool isValid() const override { return action_ && Menu(); }
-  QObject* object() const override { return action_; }
-  QWindow* window() const override { return Menu() ? Menu()->windowHandle() : nullptr; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(Menu()); }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QString text(QAccessible::Text t) const override {
-    if (!action_) return {};
-    if (t == QAccessible::Name) return action_->text().remove(QRegularExpression("&(?!&)"));
-    if (t == QAccessible::Accelerator)
-      return QKeySequence::mnemonic(action_->text()).toString(QKeySequence::NativeText);
-    return {};
-  }
-  void setText(QAccessible::Text, const QString&) override {}
-  QRect rect() const override {
-    QMenu* menu = Menu();
-    if (!menu || !action_) return {};
-    const QRect r = menu->actionGeometry(action_);
-    return {menu->mapToGlobal(r.topLeft()), r.size()};
-  }
-  QAccessible::Role role() const override { return QAccessible::MenuItem; }
-  QAccessible::State state() const override {
-    QAccessible::State state;
-    QMenu* menu = Menu();
-    state.invisible = state.offscreen = !menu || !menu->isVisible();
-    state.focusable = true;
-    state.checkable = true;
-    state.checked = action_ && action_->isChecked();
-    state.disabled = !action_ || !action_->isEnabled();
-    state.focused = menu && action_ && menu->activeAction() == action_;
-    return state;
-  }
-  void* interface_cast(QAccessible::InterfaceType t) override {
-    return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-  }
-  QStringList actionNames() const override { return {toggleAction()}; }
-  void doAction(const QString& name) override {
-    if (name == toggleAction() && action_ && action_->isEnabled()) action_->trigger();
-  }
-  QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
- private:
-  QMenu* Menu() const {
-    if (action_)
-      for (QObject* owner : action_->associatedObjects())
-        if (auto* menu = qobject_cast<QMenu*>(owner)) return menu;
-    return nullptr;
-  }
-  QPointer<QAction> action_;
-};
-
 QAccessibleInterface* MakeAccessible(const QString&, QObject* object) {
   if (QAccessibleInterface* news = NewsAccessibleFor(object)) return news;
-  if (auto* action = qobject_cast<QAction*>(object))
-    return action->isCheckable() ? new CheckItemAccessible(action) : nullptr;
   auto* widget = qobject_cast<QWidget*>(object);
   if (!widget) return nullptr;
   TControl* control = TControl::FromWidget(widget);

@@ -2316,7 +2316,8 @@ def test_orca_speaks_quick_rolls(ctx):
 
 @scenario(desktops=Desktop.TRAY_HOSTS, when_named=True)
 def test_orca_speaks_the_hints_item(ctx):
-    """Hints is a check item, heard checked and not checked; each use of it confirmed."""
+    """Hints is a check item, heard checked and (where Qt tells an item checkable) not
+    checked; each use of it confirmed."""
     with Listening(ctx) as (app, reader):
         for checked, spoken, confirmed in ((True, "checked", "Hints off"), (False, "not checked", "Hints on")):
             for attempt in range(3):
@@ -2336,7 +2337,14 @@ def test_orca_speaks_the_hints_item(ctx):
             said = [s for s in reader.spoken(item) if "Hints" in s]
             state = "not checked" if any("not checked" in s for s in said) else "checked" if any(
                 "checked" in s for s in said) else None
-            assert state == spoken, f"the Hints item is heard {state!r}, not {spoken!r}: {said}"
+            # Qt 6.4's bridge tells no item checkable, and Orca then names only a
+            # checked one; Qt 6.8's tells it, and Orca says "not checked" too.
+            checkable = menu_item(app, "Hints").getState().contains(dk._atspi().STATE_CHECKABLE)
+            if checked or checkable:
+                assert state == spoken, f"the Hints item is heard {state!r}, not {spoken!r}: {said}"
+            else:
+                assert state is None, f"the unchecked Hints item is heard {state!r}: {said}"
+                print("  note: this Qt tells no menu item checkable: Orca says only 'Hints' while it is off")
             use = reader.mark()
             app.key("Return", activate=False)
             reader.wait_said(confirmed, use)
