@@ -24,9 +24,11 @@ void TfrmZAV::AppOnMinimize(TObject*) {
   // So too while the desktop has not said yet where icons go.
   tskZAV->SetActive(true);
   if (!tskZAV->Active() || tskZAV->LostWhenAdded()) return;
+  // Told while the window still shows: a screen reader hears no news of a
+  // hidden one.
+  TellStatus("Vondrel is in the notification area");
   Hide();
   ShowWindow(Application->Handle(), SW_HIDE);
-  TellStatus("Vondrel is in the notification area");
 }
 
 void TfrmZAV::AppOnRestore(TObject*) {

@@ -6,8 +6,11 @@
 #include <QWidget>
 
 namespace {
-// A widget keeps its latest news for a while, for a screen reader that reads
-// it a little late; past these, the oldest goes.
+// A piece of news shows for a few seconds, time for a screen reader to tell
+// it, and then no longer, so that reviewing the window later does not meet
+// it. A widget keeps its latest news a while longer, for a screen reader
+// that reads them late; past these, the oldest goes.
+constexpr int kNewsShownMs = 5000;
 constexpr int kNewsKept = 32;
 constexpr int kNewsLifetimeMs = 60000;
 
@@ -61,6 +64,11 @@ void AnnounceNews(QWidget* owner, const QString& text) {
   for (std::size_t i = 0; i + kNewsKept <= kept.size(); ++i) delete kept[i];
   auto* news = new News(owner, text);
   QTimer::singleShot(kNewsLifetimeMs, news, &QObject::deleteLater);
+  QTimer::singleShot(kNewsShownMs, news, [news] {
+    news->shown = false;
+    QAccessibleEvent hide(QAccessible::queryAccessibleInterface(news), QAccessible::ObjectHide);
+    QAccessible::updateAccessibility(&hide);
+  });
   news->shown = true;
   QAccessibleEvent show(QAccessible::queryAccessibleInterface(news), QAccessible::ObjectShow);
   QAccessible::updateAccessibility(&show);

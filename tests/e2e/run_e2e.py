@@ -2368,8 +2368,12 @@ def test_orca_speaks_the_settings(ctx):
             reader.wait_said(spoken, click)
             assert app.settings() == settings, f"{arrow}: the settings read {app.settings()}, not {settings}"
             # Orca keeps the lines it made until flat review is left (KP_Subtract); entered
-            # anew, it reads the new value, not one it kept of the object.
+            # anew, it reads the new value, not one it kept of the object. Read once the
+            # news no longer shows: Orca 48 would review that as well.
             app.key("KP_Subtract")
+            wait_until(lambda: not [n for n in app.nodes("ROLE_NOTIFICATION")
+                                    if n.getState().contains(dk._atspi().STATE_SHOWING)],
+                       timeout=20, what="the news of the setting to stop showing")
             name = spoken.split(":")[0]
             line = review_to(app, reader, name)
             assert reader.said(spoken, line), f"flat review reads {name} anew: {reader.spoken(line)}"
