@@ -2419,6 +2419,55 @@ def test_orca_speaks_the_fold_and_the_tray(ctx):
     assert app.wait_exit() == 0
 
 
+@scenario(desktops=Desktop.TRAY_HOSTS, when_named=True)
+def test_orca_speaks_the_help_index(ctx):
+    """The help index by keyboard: the keyword selected told as the player types and
+    as Up and Down move through the list from the field; Enter opens the topic with the
+    focus on it, named as after F1; Back and Forward name the topic they go to."""
+    with Listening(ctx) as (app, reader):
+        f1 = reader.mark()
+        app.key("F1")
+        viewer = app.wait_window(HELP_TITLE)
+        app.wait_settled(viewer)
+        first = help_topic_title(app)
+        reader.wait_said(first, f1)
+        index = reader.mark()
+        app.activate()
+        open_menu(app, "alt+h", "Search for Help On...")
+        app.key("s", activate=False)
+        wait_until(lambda: "Type the first letters of a keyword" in focused_names(app), what="the index field focused")
+        typed = reader.mark()
+        app.d.xdotool("type", "--delay", "120", "bot")
+        reader.wait_said("botch", typed)
+        down = reader.mark()
+        app.key("Down", wid=viewer)
+        reader.wait_said("botch chance", down)
+        assert "Type the first letters of a keyword" in focused_names(app), (
+            f"Down keeps the focus in the field, not on {focused_names(app)}")
+        up = reader.mark()
+        app.key("Up", wid=viewer)
+        wait_until(lambda: [s for s in reader.spoken(up) if re.fullmatch(r"(notification )?botch\.?", s.strip())],
+                   what=f"Up to tell the keyword 'botch' again (Orca said {reader.spoken(up)})")
+        enter = reader.mark()
+        app.key("Return", wid=viewer)
+        wait_until(lambda: help_topic_title(app) != first, what="Enter to open the keyword's topic")
+        topic = help_topic_title(app)
+        reader.wait_said(topic, enter)
+        wait_until(lambda: focused_names(app) == ["Help topic"], what=f"the focus on the topic, not {focused_names(app)}")
+        back = reader.mark()
+        app.key("alt+Left", wid=viewer)
+        wait_until(lambda: help_topic_title(app) == first, what="Alt+Left to go back")
+        reader.wait_said(first, back)
+        forward = reader.mark()
+        app.key("alt+Right", wid=viewer)
+        wait_until(lambda: help_topic_title(app) == topic, what="Alt+Right to go forward")
+        reader.wait_said(topic, forward)
+        app.key("alt+F4", wid=viewer)
+        app.wait_no_window(HELP_TITLE)
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
 def choose_tests(args):
     """The tests a run's options name, in the order they are defined; None after an error."""
     unregistered = [n for n, f in globals().items() if n.startswith("test_") and callable(f) and f not in SCENARIOS]
