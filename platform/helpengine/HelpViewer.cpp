@@ -485,10 +485,14 @@ class HelpViewerWindow : public QWidget {
   void Open(const HelpTopic* topic) {
     if (topic) ShowTopic(*topic);
   }
+  // The focus goes to the pane first, already named by the topic: a screen
+  // reader takes the caret's move to the new page for a move of the focus,
+  // and would tell nothing of the focus coming after it.
   void OpenToRead(const HelpTopic* topic) {
     if (!topic) return;
-    ShowTopic(*topic);
+    topicView_->setAccessibleDescription(QString::fromStdString(topic->title));
     FocusTopic();
+    ShowTopic(*topic);
   }
 
   QPushButton* backButton_ = nullptr;
