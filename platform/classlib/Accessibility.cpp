@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -255,7 +256,11 @@ QAccessibleInterface* MakeAccessible(const QString&, QObject* object) {
 void AnnounceStatus(TControl* control, const std::string& text) {
   if (!QAccessible::isActive()) return;
   auto* form = dynamic_cast<TForm*>(control);
-  AnnounceNews(form ? form->ClientWidget() : control->Widget(), QString::fromStdString(text));
+  QWidget* owner = form ? form->ClientWidget() : control->Widget();
+  // A minimized or hidden window tells a screen reader nothing: the
+  // application tells it then.
+  const bool shown = owner->isVisible() && !owner->window()->isMinimized();
+  AnnounceNews(shown ? static_cast<QObject*>(owner) : QCoreApplication::instance(), QString::fromStdString(text));
 }
 
 void InstallAccessibility() {

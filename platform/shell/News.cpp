@@ -19,8 +19,8 @@ constexpr int kNewsLifetimeMs = 60000;
 // nothing; the widget that tells it is its parent.
 class News : public QObject {
  public:
-  News(QWidget* owner, const QString& told) : QObject(owner), text(told) { setObjectName("news"); }
-  QWidget* Owner() const { return static_cast<QWidget*>(parent()); }
+  News(QObject* owner, const QString& told) : QObject(owner), text(told) { setObjectName("news"); }
+  QObject* Owner() const { return parent(); }
   const QString text;
   bool shown = false;
 };
@@ -47,7 +47,7 @@ class NewsAccessible : public QAccessibleObject {
 };
 }  // namespace
 
-std::vector<QObject*> NewsOf(const QWidget* owner) {
+std::vector<QObject*> NewsOf(const QObject* owner) {
   std::vector<QObject*> news;
   for (QObject* child : owner->children())
     if (dynamic_cast<News*>(child)) news.push_back(child);
@@ -59,7 +59,7 @@ QAccessibleInterface* NewsAccessibleFor(QObject* object) {
   return news ? new NewsAccessible(news) : nullptr;
 }
 
-void AnnounceNews(QWidget* owner, const QString& text) {
+void AnnounceNews(QObject* owner, const QString& text) {
   std::vector<QObject*> kept = NewsOf(owner);
   for (std::size_t i = 0; i + kNewsKept <= kept.size(); ++i) delete kept[i];
   auto* news = new News(owner, text);

@@ -2453,7 +2453,10 @@ def test_orca_speaks_the_help_index(ctx):
         wait_until(lambda: help_topic_title(app) != first, what="Enter to open the keyword's topic")
         topic = help_topic_title(app)
         reader.wait_said(topic, enter)
-        wait_until(lambda: focused_names(app) == ["Help topic"], what=f"the focus on the topic, not {focused_names(app)}")
+        # (a list's current row and the shown tab say "focused" as well)
+        wait_until(lambda: "Help topic" in focused_names(app)
+                   and "Type the first letters of a keyword" not in focused_names(app),
+                   what=f"the focus on the topic, not {focused_names(app)}")
         back = reader.mark()
         app.key("alt+Left", wid=viewer)
         wait_until(lambda: help_topic_title(app) == first, what="Alt+Left to go back")
