@@ -1,9 +1,12 @@
 #include "platform/classlib/Menus.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <algorithm>
 #include <functional>
 
@@ -11,6 +14,34 @@
 #include "platform/shell/Shell.h"
 
 namespace {
+// Menus draw a check item that is not checked as a plain item: only a checked
+// one shows a mark, while a screen reader still hears it as "not checked".
+class MenuStyle : public QProxyStyle {
+ public:
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (element == CE_MenuItem && item && item->checkType == QStyleOptionMenuItem::NonExclusive && !item->checked) {
+      QStyleOptionMenuItem plain(*item);
+      plain.checkType = QStyleOptionMenuItem::NotCheckable;
+      QProxyStyle::drawControl(element, &plain, painter, widget);
+      return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
+};
+
+QMenu* NewMenu() {
+  static QPointer<MenuStyle> style;
+  if (!style) {
+    style = new MenuStyle;
+    style->setParent(QCoreApplication::instance());  // goes with the application
+  }
+  auto* menu = new QMenu;
+  menu->setStyle(style);
+  return menu;
+}
+
 // Tells the listener what a menu window highlights: the item under the
 // pointer or the keys, and nothing once neither points at an item (the
 // pointer gone off the items, onto the window or a menu title).
@@ -93,8 +124,9 @@ void TMenuItem::SetCaption(const std::string& caption) {
 void TMenuItem::SetChecked(bool checked) {
   if (checked == checked_) return;
   checked_ = checked;
-  // Only a checked item shows a mark; an unchecked one shows nothing at all.
-  action_->setCheckable(checked);
+  // Once checked, an item is a check item for good (drawn as a plain item
+  // while not checked: see MenuStyle).
+  if (checked) action_->setCheckable(true);
   action_->setChecked(checked);
 }
 
@@ -126,7 +158,7 @@ TMenu* TMenuItem::Menu() const {
 
 QMenu* TMenuItem::SubMenu() {
   if (!subMenu_) {
-    subMenu_ = new QMenu;
+    subMenu_ = NewMenu();
     // Reported through the menu the item belongs to, found when it is shown.
     new HighlightWatcher(subMenu_, [this]() -> TMenuListener* {
       TMenu* menu = Menu();
@@ -184,7 +216,7 @@ TPopupMenu::~TPopupMenu() { delete menu_.data(); }
 
 QMenu* TPopupMenu::Menu() {
   if (!menu_) {
-    menu_ = new QMenu;
+    menu_ = NewMenu();
     Watch(menu_);
     for (TMenuItem* item : Items()) menu_->addAction(item->Action());
   }

@@ -179,7 +179,8 @@ def app_client_height(app):
 
 
 def menu_item(app, name):
-    items = [a for a in app.nodes("ROLE_MENU_ITEM") if a.name == name]
+    """A menu's item by its name; a check item (Hints) is a check box to a screen reader."""
+    items = [a for a in app.nodes() if a.getRole() in roles("MENU_ITEM", "CHECK_BOX") and a.name == name]
     assert items, f"no menu item {name!r} among {app.names('ROLE_MENU_ITEM')}"
     return items[0]
 
@@ -2340,6 +2341,262 @@ def test_orca_speaks_the_game(ctx):
     told = [s for s in reader.spoken(rolls, review) if RESULT_SPOKEN.search(s)]
     assert [RESULT_SPOKEN.search(s).group(1) for s in told] == shown, (
         f"each roll's result spoken once: shown {shown}, Orca said {told}")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+def open_menu(app, keys, item):
+    """Opens a menu by its key and waits for `item` to show in it. As in the About box's
+    step: under load Orca's own handling of the keys has been seen to lose Alt+key."""
+    for attempt in range(5):
+        app.activate()
+        app.key(keys, activate=False)
+        try:
+            wait_until(lambda: menu_item(app, item).getState().contains(dk._atspi().STATE_SHOWING),
+                       timeout=4, what=f"the menu with {item} to open")
+            return
+        except dk.WaitTimeout:
+            if attempt == 4:
+                raise
+            app.key("Escape", activate=False)
+
+
+class Listening:
+    """The program on its desktop with Orca listening, the main window active and
+    Orca's speech for it heard; ended with Orca, what it said printed."""
+
+    def __init__(self, ctx):
+        missing = orca.tools_missing()
+        assert not missing, f"Orca's test needs these installed: {', '.join(missing)}"
+        self.app = ctx.start()
+        self.reader = orca.Orca(ctx.desk)
+
+    def __enter__(self):
+        self.reader.start()
+        mark = self.reader.mark()
+        self.app.activate()
+        self.reader.wait_said("Roll", mark)
+        return self.app, self.reader
+
+    def __exit__(self, *exc):
+        self.reader.stop()
+        print(f"  Orca said: {self.reader.spoken()}")
+        return False
+
+
+def times_said(reader, text, since):
+    return sum(text in s for s in reader.spoken(since))
+
+
+def review_to(app, reader, name):
+    """Moves Orca's flat review line by line (KP_9 down, then KP_7 up) to the line that
+    holds `name`; the mark where its reading starts."""
+    for key, presses in (("KP_Prior", 6), ("KP_Home", 12)):
+        for _ in range(presses):
+            mark = reader.mark()
+            app.key(key)
+            try:
+                wait_until(lambda: reader.spoken(mark), timeout=5, what=f"Orca to read a line ({key})")
+            except dk.WaitTimeout:
+                continue
+            if reader.said(name, mark):
+                return mark
+    raise AssertionError(f"flat review found no line with {name!r}: Orca said {reader.spoken()[-20:]}")
+
+
+def review_onto(app, reader, name):
+    """Moves flat review onto the object `name`: to its line, then word by word (KP_4, KP_6)
+    to its first word, where flat review's click (KP_Divide) clicks it."""
+    review_to(app, reader, name)
+    first = name.split()[0]
+    for key, presses in (("KP_Begin", 1), ("KP_Left", 6), ("KP_Right", 12)):
+        for _ in range(presses):
+            mark = reader.mark()
+            app.key(key)
+            try:
+                wait_until(lambda: reader.spoken(mark), timeout=5, what=f"Orca to read a word ({key})")
+            except dk.WaitTimeout:
+                continue
+            if any(s.strip() == first for s in reader.spoken(mark)):
+                return
+    raise AssertionError(f"flat review found no word {first!r} of {name!r}: Orca said {reader.spoken()[-20:]}")
+
+
+@scenario(desktops=Desktop.TRAY_HOSTS, when_named=True)
+def test_orca_speaks_quick_rolls(ctx):
+    """Twenty rolls 30 ms apart: every result spoken, none twice."""
+    with Listening(ctx) as (app, reader):
+        rolls = reader.mark()
+        app.activate()
+        app.d.xdotool("key", "--clearmodifiers", "--delay", "30", *["space"] * 20)
+
+        def told():
+            return [s for s in reader.spoken(rolls) if RESULT_SPOKEN.search(s)]
+
+        try:
+            wait_until(lambda: len(told()) >= 20, timeout=30, what="20 results spoken")
+        except dk.WaitTimeout:
+            raise AssertionError(f"{len(told())} of 20 results spoken: {told()}")
+        stays(lambda: len(told()) == 20, 2, f"no result spoken twice (Orca said {told()})")
+        assert RESULT_SPOKEN.search(told()[-1]).group(1) == app.result(), (
+            f"the last result spoken is the one shown, {app.result()!r}: {told()}")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+@scenario(desktops=Desktop.TRAY_HOSTS, when_named=True)
+def test_orca_speaks_the_hints_item(ctx):
+    """Hints is a check item, heard checked and (where Qt tells an item checkable) not
+    checked; each use of it confirmed."""
+    with Listening(ctx) as (app, reader):
+        for checked, spoken, confirmed in ((True, "checked", "Hints off"), (False, "not checked", "Hints on")):
+            for attempt in range(3):
+                item = reader.mark()
+                open_menu(app, "alt+c", "Hints")
+                app.key("Down", activate=False)
+                try:
+                    wait_until(lambda: [s for s in reader.spoken(item) if "Hints" in s], timeout=6,
+                               what="Orca to speak the Hints item")
+                    break
+                except dk.WaitTimeout:
+                    # Orca can lose track of a menu opened while it still presents the
+                    # last one's closing: the menu is opened again.
+                    if attempt == 2:
+                        raise
+                    app.key("Escape", activate=False)
+            said = [s for s in reader.spoken(item) if "Hints" in s]
+            state = "not checked" if any("not checked" in s for s in said) else "checked" if any(
+                "checked" in s for s in said) else None
+            # Qt 6.4's bridge tells no item checkable, and Orca then names only a
+            # checked one; Qt 6.8's tells it, and Orca says "not checked" too.
+            checkable = menu_item(app, "Hints").getState().contains(dk._atspi().STATE_CHECKABLE)
+            if checked or checkable:
+                assert state == spoken, f"the Hints item is heard {state!r}, not {spoken!r}: {said}"
+            else:
+                assert state is None, f"the unchecked Hints item is heard {state!r}: {said}"
+                print("  note: this Qt tells no menu item checkable: Orca says only 'Hints' while it is off")
+            use = reader.mark()
+            app.key("Return", activate=False)
+            reader.wait_said(confirmed, use)
+            wait_until(lambda: is_checked(menu_item(app, "Hints")) != checked, what="the Hints command to act")
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+@scenario(desktops=Desktop.TRAY_HOSTS, when_named=True)
+def test_orca_speaks_the_settings(ctx):
+    """The settings changed by flat review's click (KP_Divide) on a spin arrow: the new
+    value spoken, flat review entered again reading it; at a bound the value spoken again."""
+    with Listening(ctx) as (app, reader):
+        app.key("KP_Home")  # into flat review, on the result's line
+        cases = [("More dice", (2, 2), "Number of dice: 2"), ("Higher difficulty", (2, 3), "Difficulty: 3"),
+                 ("Fewer dice", (1, 3), "Number of dice: 1"), ("Fewer dice", (1, 3), "Number of dice: 1")]
+        for arrow, settings, spoken in cases:
+            review_onto(app, reader, arrow)
+            click = reader.mark()
+            app.key("KP_Divide")
+            reader.wait_said(spoken, click)
+            assert app.settings() == settings, f"{arrow}: the settings read {app.settings()}, not {settings}"
+            # Orca keeps the lines it made until flat review is left (KP_Subtract); entered
+            # anew, it reads the new value, not one it kept of the object. Read once the
+            # news no longer shows: Orca 48 would review that as well.
+            app.key("KP_Subtract")
+            wait_until(lambda: not [n for n in app.nodes("ROLE_NOTIFICATION")
+                                    if n.getState().contains(dk._atspi().STATE_SHOWING)],
+                       timeout=20, what="the news of the setting to stop showing")
+            name = spoken.split(":")[0]
+            line = review_to(app, reader, name)
+            assert reader.said(spoken, line), f"flat review reads {name} anew: {reader.spoken(line)}"
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+@scenario(desktops=Desktop.TRAY_HOSTS, when_named=True)
+def test_orca_speaks_the_fold_and_the_tray(ctx):
+    """The 16-bit fold and unfold, the 32-bit trip to the notification area and back,
+    each told; folded, flat review reaches nothing the fold hides."""
+    with Listening(ctx) as (app, reader):
+        if ctx.ed.bits == 16:
+            fold = reader.mark()
+            open_menu(app, "alt+c", "Hide")
+            app.key("h", activate=False)
+            reader.wait_said("Folded to the speed bar", fold)
+            wait_until(lambda: abs(app.geometry()[3] - app.mb - speed_bar_height(app)) <= 1, what="the window folded")
+            review = reader.mark()
+            for key in ["KP_Up"] + ["KP_Prior"] * 4 + ["KP_Home"] * 6:
+                mark = reader.mark()
+                app.key(key)
+                try:
+                    wait_until(lambda: reader.spoken(mark), timeout=4, what="Orca to read a line")
+                except dk.WaitTimeout:
+                    pass
+            heard = reader.spoken(review)
+            hidden = [s for s in heard if re.search(r"Result|Die \d|Number of dice|Difficulty|status", s)]
+            assert not hidden, f"folded, flat review reaches what the fold hides: {hidden} (of {heard})"
+            unfold = reader.mark()
+            open_menu(app, "alt+c", "Show")
+            app.key("s", activate=False)
+            reader.wait_said("Unfolded: the dice show again", unfold)
+        else:
+            away = reader.mark()
+            icon = minimize_to_tray(app)[0]
+            reader.wait_said("Vondrel is in the notification area", away)
+            back = reader.mark()
+            click_until(lambda: click_tray_icon(app, icon, 1), lambda: app.d.is_viewable(app.wid),
+                        "the tray icon's click to restore the window")
+            reader.wait_said("Vondrel is back from the notification area", back)
+    close_by_file_exit(app)
+    assert app.wait_exit() == 0
+
+
+@scenario(desktops=Desktop.TRAY_HOSTS, when_named=True)
+def test_orca_speaks_the_help_index(ctx):
+    """The help index by keyboard: the keyword selected told as the player types and
+    as Up and Down move through the list from the field; Enter opens the topic with the
+    focus on it, named as after F1; Back and Forward name the topic they go to."""
+    with Listening(ctx) as (app, reader):
+        f1 = reader.mark()
+        app.key("F1")
+        viewer = app.wait_window(HELP_TITLE)
+        app.wait_settled(viewer)
+        first = help_topic_title(app)
+        reader.wait_said(first, f1)
+        index = reader.mark()
+        app.activate()
+        open_menu(app, "alt+h", "Search for Help On...")
+        app.key("s", activate=False)
+        wait_until(lambda: "Type the first letters of a keyword" in focused_names(app), what="the index field focused")
+        typed = reader.mark()
+        app.d.xdotool("type", "--delay", "120", "bot")
+        reader.wait_said("botch", typed)
+        down = reader.mark()
+        app.key("Down", wid=viewer)
+        reader.wait_said("botch chance", down)
+        assert "Type the first letters of a keyword" in focused_names(app), (
+            f"Down keeps the focus in the field, not on {focused_names(app)}")
+        up = reader.mark()
+        app.key("Up", wid=viewer)
+        wait_until(lambda: [s for s in reader.spoken(up) if re.fullmatch(r"(notification )?botch\.?", s.strip())],
+                   what=f"Up to tell the keyword 'botch' again (Orca said {reader.spoken(up)})")
+        enter = reader.mark()
+        app.key("Return", wid=viewer)
+        wait_until(lambda: help_topic_title(app) != first, what="Enter to open the keyword's topic")
+        topic = help_topic_title(app)
+        reader.wait_said(topic, enter)
+        # (a list's current row and the shown tab say "focused" as well)
+        wait_until(lambda: "Help topic" in focused_names(app)
+                   and "Type the first letters of a keyword" not in focused_names(app),
+                   what=f"the focus on the topic, not {focused_names(app)}")
+        back = reader.mark()
+        app.key("alt+Left", wid=viewer)
+        wait_until(lambda: help_topic_title(app) == first, what="Alt+Left to go back")
+        reader.wait_said(first, back)
+        forward = reader.mark()
+        app.key("alt+Right", wid=viewer)
+        wait_until(lambda: help_topic_title(app) == topic, what="Alt+Right to go forward")
+        reader.wait_said(topic, forward)
+        app.key("alt+F4", wid=viewer)
+        app.wait_no_window(HELP_TITLE)
     close_by_file_exit(app)
     assert app.wait_exit() == 0
 
