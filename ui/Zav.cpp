@@ -39,13 +39,10 @@ void TfrmZAV::InitVar() { engine::ResetSettings(); }
 
 namespace {
 // One step of a setting, ignored at its bound; the label follows the value.
-// A screen reader hears the value after each step, at the bound the same again.
 void StepSetting(EngineInt& value, int step, int low, int high, TLabel* label) {
-  if (step > 0 ? value < high : value > low) {
-    value = static_cast<EngineInt>(value + step);
-    label->SetCaption(std::to_string(value));
-  }
-  TfrmZAV::TellSetting(label);
+  if (step > 0 ? value >= high : value <= low) return;
+  value = static_cast<EngineInt>(value + step);
+  label->SetCaption(std::to_string(value));
 }
 }  // namespace
 
@@ -62,7 +59,6 @@ void TfrmZAV::popHintsClick(TObject*) {
   popHints->SetHint(text);
   mnuHints->SetHint(text);
   Application->SetShowHint(on);
-  TellStatus(on ? "Hints on" : "Hints off");
 }
 
 void TfrmZAV::RollDice() { engine::RollDice(*this); }

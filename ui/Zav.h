@@ -56,16 +56,11 @@ class TfrmZAV : public TfrmZAVDesign<TfrmZAV>, private engine::RollDisplay {
   void popHideClick(TObject* Sender);
 #endif
 
-  // What a screen reader hears of a setting: its name and value.
-  static void TellSetting(TLabel* label);
-
  protected:
   // Names the controls for screen readers.
   void Loaded() override;
 
  private:
-  // A short status for a screen reader, heard whatever has the focus.
-  void TellStatus(const std::string& text);
 #if VONDREL_EDITION == 16
   void SetFoldState(const std::string& caption, const std::string& hint, int height);
 #endif

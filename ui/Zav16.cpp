@@ -20,16 +20,13 @@ void TfrmZAV::FormShow(TObject*) { InitVar(); }
 
 void TfrmZAV::HelpContents(TObject*) { Application->HelpCommand(HELP_CONTENTS, 0); }
 
-// Sets both items, the pop-up one first, then the window's height; a
-// screen reader hears the fold and the unfold.
+// Sets both items, the pop-up one first, then the window's height.
 void TfrmZAV::SetFoldState(const std::string& caption, const std::string& hint, int height) {
-  const bool changed = popHide->Caption() != caption;
   popHide->SetCaption(caption);
   mnuHide->SetCaption(caption);
   popHide->SetHint(hint);
   mnuHide->SetHint(hint);
   SetHeight(height);
-  if (changed) TellStatus(caption == kShow ? "Folded to the speed bar" : "Unfolded: the dice show again");
 }
 
 void TfrmZAV::popHideClick(TObject*) {

@@ -24,19 +24,14 @@ void TfrmZAV::AppOnMinimize(TObject*) {
   // So too while the desktop has not said yet where icons go.
   tskZAV->SetActive(true);
   if (!tskZAV->Active() || tskZAV->LostWhenAdded()) return;
-  // Told while the window still shows: a screen reader hears no news of a
-  // hidden one.
-  TellStatus("Vondrel is in the notification area");
   Hide();
   ShowWindow(Application->Handle(), SW_HIDE);
 }
 
 void TfrmZAV::AppOnRestore(TObject*) {
-  const bool fromTray = tskZAV->Active();
   ShowWindow(Application->Handle(), SW_SHOW);
   Show();
   tskZAV->SetActive(false);
-  if (fromTray) TellStatus("Vondrel is back from the notification area");
 }
 
 void TfrmZAV::tskZAVClick(TObject*) { Application->Restore(); }

@@ -1,5 +1,4 @@
 // What a screen reader hears for each part of the main window.
-#include "platform/classlib/Accessibility.h"
 #include "ui/Zav.h"
 
 void TfrmZAV::Loaded() {
@@ -12,7 +11,3 @@ void TfrmZAV::Loaded() {
   spnDiff->SetArrowNames("Higher difficulty", "Lower difficulty");
   StatusLine->SetStatusBar(true);
 }
-
-void TfrmZAV::TellSetting(TLabel* label) { AnnounceStatus(label, label->AccessibleName() + ": " + label->Caption()); }
-
-void TfrmZAV::TellStatus(const std::string& text) { AnnounceStatus(this, text); }

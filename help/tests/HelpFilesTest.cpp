@@ -163,8 +163,7 @@ TEST_P(HelpFiles, ContentsLinksEveryOtherTopic) {
 }
 
 TEST_P(HelpFiles, IndexFindsTheMainWords) {
-  for (const char* word :
-       {"roll", "botch", "difficulty", "hints", "odds", "screen reader", "accessibility", "blind", "Orca"}) {
+  for (const char* word : {"roll", "botch", "difficulty", "hints", "odds"}) {
     bool found = false;
     for (const HelpKeyword& keyword : help.index)
       found = found || strcasecmp(std::string(help.Text(keyword)).c_str(), word) == 0;

@@ -3,12 +3,8 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QCoreApplication>
-#include <QEvent>
 #include <QKeySequence>
 #include <QLabel>
-#include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegion>
 #include <QRegularExpression>
@@ -18,8 +14,8 @@
 
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/Forms.h"
+#include "platform/classlib/News.h"
 #include "platform/classlib/StdCtrls.h"
-#include "platform/shell/News.h"
 
 namespace {
 // Whether nothing of a shown control reaches the screen: it lies outside its
@@ -69,13 +65,7 @@ class ReadingOrderAccessible : public QAccessibleWidget {
   QAccessible::State state() const override { return WithClipping(QAccessibleWidget::state(), widget()); }
 
  private:
-  // The news it told comes after its controls.
   std::vector<QAccessibleInterface*> Ordered() const {
-    std::vector<QAccessibleInterface*> children = Controls();
-    for (QObject* news : NewsOf(widget())) children.push_back(QAccessible::queryAccessibleInterface(news));
-    return children;
-  }
-  std::vector<QAccessibleInterface*> Controls() const {
     std::vector<QAccessibleInterface*> children;
     for (int i = 0; i < QAccessibleWidget::childCount(); ++i)
       if (QAccessibleInterface* c = QAccessibleWidget::child(i)) children.push_back(c);
@@ -91,45 +81,12 @@ class ReadingOrderAccessible : public QAccessibleWidget {
   }
 };
 
-// Tells a screen reader which controls of a form went out of sight or came
-// back as its client area changed size (the dice of a folded window): it may
-// keep what it read of whether each is showing.
-class ClippingWatcher : public QObject {
- public:
-  explicit ClippingWatcher(QWidget* client) : QObject(client), client_(client) { client->installEventFilter(this); }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    // Once the controls have taken their places in the new size.
-    if (watched == client_ && event->type() == QEvent::Resize)
-      QMetaObject::invokeMethod(
-          this, [this] { Tell(); }, Qt::QueuedConnection);
-    return false;
-  }
-
- private:
-  void Tell() {
-    for (QWidget* widget : client_->findChildren<QWidget*>()) {
-      if (!widget->isVisible()) continue;
-      const bool clipped = ClippedAway(widget);
-      if (clipped == widget->property(kClipped).toBool()) continue;
-      widget->setProperty(kClipped, clipped);
-      QAccessibleEvent event(widget, clipped ? QAccessible::ObjectHide : QAccessible::ObjectShow);
-      QAccessible::updateAccessibility(&event);
-    }
-  }
-  static constexpr const char* kClipped = "clippedAway";
-  QWidget* client_;
-};
-
 // A form: the frame of a window, or a dialog box.
 class FormAccessible : public ReadingOrderAccessible {
  public:
   FormAccessible(QWidget* widget, const TForm* form)
       : ReadingOrderAccessible(widget, form->BorderStyle() == TFormBorderStyle::bsDialog ? QAccessible::Dialog
-                                                                                         : QAccessible::Window) {
-    if (QWidget* client = form->ClientWidget()) new ClippingWatcher(client);
-  }
+                                                                                         : QAccessible::Window) {}
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return widget()->windowTitle();
     return ReadingOrderAccessible::text(t);
@@ -150,7 +107,7 @@ class PanelAccessible : public ReadingOrderAccessible {
 
 // A label: static text whose caption is readable as text too, so a change of
 // caption can be told as a change of text. A live one has its news as its
-// children.
+// one child.
 class LabelAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
   explicit LabelAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
@@ -164,16 +121,13 @@ class LabelAccessible : public QAccessibleWidget, public QAccessibleTextInterfac
     return QAccessibleWidget::text(t);
   }
   QAccessible::State state() const override { return WithClipping(QAccessibleWidget::state(), widget()); }
-  int childCount() const override { return static_cast<int>(NewsOf(Label()).size()); }
+  int childCount() const override { return NewsOf(Label()) ? 1 : 0; }
   QAccessibleInterface* child(int index) const override {
-    const auto news = NewsOf(Label());
-    return index >= 0 && index < static_cast<int>(news.size()) ? QAccessible::queryAccessibleInterface(news[index])
-                                                               : nullptr;
+    QObject* news = NewsOf(Label());
+    return index == 0 && news ? QAccessible::queryAccessibleInterface(news) : nullptr;
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
-    const auto news = NewsOf(Label());
-    const auto it = child ? std::find(news.begin(), news.end(), child->object()) : news.end();
-    return it == news.end() ? -1 : static_cast<int>(it - news.begin());
+    return child && child->object() && child->object() == NewsOf(Label()) ? 0 : -1;
   }
 
   // Read only: no cursor, no selection.
@@ -252,16 +206,6 @@ QAccessibleInterface* MakeAccessible(const QString&, QObject* object) {
   return nullptr;
 }
 }  // namespace
-
-void AnnounceStatus(TControl* control, const std::string& text) {
-  if (!QAccessible::isActive()) return;
-  auto* form = dynamic_cast<TForm*>(control);
-  QWidget* owner = form ? form->ClientWidget() : control->Widget();
-  // A minimized or hidden window tells a screen reader nothing: the
-  // application tells it then.
-  const bool shown = owner->isVisible() && !owner->window()->isMinimized();
-  AnnounceNews(shown ? static_cast<QObject*>(owner) : QCoreApplication::instance(), QString::fromStdString(text));
-}
 
 void InstallAccessibility() {
   static const bool installed = (QAccessible::installFactory(MakeAccessible), true);

@@ -1,12 +1,9 @@
 #include "platform/classlib/Menus.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProxyStyle>
-#include <QStyleOptionMenuItem>
 #include <algorithm>
 #include <functional>
 
@@ -14,34 +11,6 @@
 #include "platform/shell/Shell.h"
 
 namespace {
-// Menus draw a check item that is not checked as a plain item: only a checked
-// one shows a mark, while a screen reader still hears it as "not checked".
-class MenuStyle : public QProxyStyle {
- public:
-  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                   const QWidget* widget) const override {
-    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-    if (element == CE_MenuItem && item && item->checkType == QStyleOptionMenuItem::NonExclusive && !item->checked) {
-      QStyleOptionMenuItem plain(*item);
-      plain.checkType = QStyleOptionMenuItem::NotCheckable;
-      QProxyStyle::drawControl(element, &plain, painter, widget);
-      return;
-    }
-    QProxyStyle::drawControl(element, option, painter, widget);
-  }
-};
-
-QMenu* NewMenu() {
-  static QPointer<MenuStyle> style;
-  if (!style) {
-    style = new MenuStyle;
-    style->setParent(QCoreApplication::instance());  // goes with the application
-  }
-  auto* menu = new QMenu;
-  menu->setStyle(style);
-  return menu;
-}
-
 // Tells the listener what a menu window highlights: the item under the
 // pointer or the keys, and nothing once neither points at an item (the
 // pointer gone off the items, onto the window or a menu title).
@@ -124,9 +93,8 @@ void TMenuItem::SetCaption(const std::string& caption) {
 void TMenuItem::SetChecked(bool checked) {
   if (checked == checked_) return;
   checked_ = checked;
-  // Once checked, an item is a check item for good (drawn as a plain item
-  // while not checked: see MenuStyle).
-  if (checked) action_->setCheckable(true);
+  // Only a checked item shows a mark; an unchecked one shows nothing at all.
+  action_->setCheckable(checked);
   action_->setChecked(checked);
 }
 
@@ -158,7 +126,7 @@ TMenu* TMenuItem::Menu() const {
 
 QMenu* TMenuItem::SubMenu() {
   if (!subMenu_) {
-    subMenu_ = NewMenu();
+    subMenu_ = new QMenu;
     // Reported through the menu the item belongs to, found when it is shown.
     new HighlightWatcher(subMenu_, [this]() -> TMenuListener* {
       TMenu* menu = Menu();
@@ -216,7 +184,7 @@ TPopupMenu::~TPopupMenu() { delete menu_.data(); }
 
 QMenu* TPopupMenu::Menu() {
   if (!menu_) {
-    menu_ = NewMenu();
+    menu_ = new QMenu;
     Watch(menu_);
     for (TMenuItem* item : Items()) menu_->addAction(item->Action());
   }

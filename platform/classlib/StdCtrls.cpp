@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/classlib/Forms.h"
-#include "platform/shell/News.h"
+#include "platform/classlib/News.h"
 
 // ------------------------------------------------------------------ TLabel
 
@@ -50,16 +50,11 @@ void TLabel::SetCaption(const std::string& caption) {
   } else if (!live_) {
     return;
   }
-  if (!QAccessible::isActive()) return;
-  // A screen reader that keeps what it read of the label (flat review does)
-  // reads its name anew once told it changed; a named label's new name tells
-  // that itself. Nothing more: a screen reader sent many events at once, as
-  // quick rolls would, drops some, the news among them.
-  if (AccessibleName().empty() && caption_ != old.toStdString()) {
-    QAccessibleEvent renamed(Widget(), QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&renamed);
+  if (live_ && QAccessible::isActive()) {
+    QAccessibleTextUpdateEvent event(Widget(), 0, old, LabelWidget()->text());
+    QAccessible::updateAccessibility(&event);
+    AnnounceNews(LabelWidget(), LabelWidget()->text());
   }
-  if (live_) AnnounceNews(LabelWidget(), LabelWidget()->text());
 }
 
 void TLabel::SetAccessibleName(const std::string& name) {

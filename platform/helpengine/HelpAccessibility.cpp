@@ -14,8 +14,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/shell/News.h"
-
 namespace {
 
 constexpr char kPart[] = "helpAccessiblePart";
@@ -28,24 +26,6 @@ class HelpWindowAccessible : public QAccessibleWidget {
     if (t == QAccessible::Name) return widget()->windowTitle();
     return QAccessibleWidget::text(t);
   }
-  // The news it told comes after its parts.
-  int childCount() const override { return QAccessibleWidget::childCount() + static_cast<int>(News().size()); }
-  QAccessibleInterface* child(int index) const override {
-    const int parts = QAccessibleWidget::childCount();
-    if (index < parts) return QAccessibleWidget::child(index);
-    const auto news = News();
-    return index - parts < static_cast<int>(news.size()) ? QAccessible::queryAccessibleInterface(news[index - parts])
-                                                         : nullptr;
-  }
-  int indexOfChild(const QAccessibleInterface* child) const override {
-    const auto news = News();
-    const auto it = child ? std::find(news.begin(), news.end(), child->object()) : news.end();
-    return it == news.end() ? QAccessibleWidget::indexOfChild(child)
-                            : QAccessibleWidget::childCount() + static_cast<int>(it - news.begin());
-  }
-
- private:
-  std::vector<QObject*> News() const { return NewsOf(widget()); }
 };
 
 // The link the keyboard has reached in the topic pane (Tab selects one):
@@ -223,7 +203,6 @@ class TopicAccessible : public QAccessibleWidget, public QAccessibleTextInterfac
 };
 
 QAccessibleInterface* MakeHelpAccessible(const QString&, QObject* object) {
-  if (QAccessibleInterface* news = NewsAccessibleFor(object)) return news;
   auto* widget = qobject_cast<QWidget*>(object);
   const QString part = widget ? widget->property(kPart).toString() : QString();
   if (part == "window") return new HelpWindowAccessible(widget);
@@ -246,8 +225,4 @@ void ExposeHelpTopic(QTextEdit* page) {
   new FocusedLink(page);
   new FocusedLink(page);
   QObject::connect(page, &QTextEdit::cursorPositionChanged, page, [page] { FollowTopicCaret(page); });
-}
-
-void TellInHelp(QWidget* window, const QString& text) {
-  if (QAccessible::isActive()) AnnounceNews(window, text);
 }

@@ -2,7 +2,6 @@
 // What a screen reader is told of the help viewer: the window is a frame
 // named by its title, and the topic pane a read-only document whose text is
 // read from its caret, line by line or all at once.
-class QString;
 class QWidget;
 class QTextEdit;
 
@@ -14,7 +13,3 @@ void ExposeHelpTopic(QTextEdit* page);
 // link (which tells nothing itself): the focus is told to go to the link
 // the caret selects, and back to the page when it leaves it.
 void FollowTopicCaret(QTextEdit* page);
-
-// Tells a screen reader `text` as news of the viewer's window, heard
-// wherever its focus is: the topic Back went to, the keyword selected.
-void TellInHelp(QWidget* window, const QString& text);

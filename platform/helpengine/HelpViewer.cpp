@@ -8,7 +8,6 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -23,7 +22,6 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -56,20 +54,6 @@ class TopicBrowser : public QTextBrowser {
     ExposeHelpTopic(this);
   }
 
-  // Back and Forward, from the buttons or Alt+Left and Alt+Right: the topic
-  // they lead to is named (see TopicShown).
-  void backward() override {
-    stepped_ = true;
-    QTextBrowser::backward();
-    stepped_ = false;
-  }
-  void forward() override {
-    stepped_ = true;
-    QTextBrowser::forward();
-    stepped_ = false;
-  }
-  bool Stepped() const { return stepped_; }
-
   const HelpTopic* TopicAt(const QUrl& url) const {
     if (url.scheme() != kTopicScheme || url.hasQuery() || url.hasFragment() || !url.host().isEmpty()) return nullptr;
     return file_.FindTopic(url.path().toStdString());
@@ -95,7 +79,6 @@ class TopicBrowser : public QTextBrowser {
   void doSetSource(const QUrl& url, QTextDocument::ResourceType type) override {
     if (url.isEmpty() || TopicAt(url)) QTextBrowser::doSetSource(url, type);
   }
-
   // Tab and Shift+Tab go from link to link.
   bool focusNextPrevChild(bool next) override {
     const bool moved = QTextBrowser::focusNextPrevChild(next);
@@ -105,7 +88,6 @@ class TopicBrowser : public QTextBrowser {
 
  private:
   const HelpFile& file_;
-  bool stepped_ = false;
 };
 
 // The contents: one row per topic, its title, in file order.
@@ -369,46 +351,14 @@ class HelpViewerWindow : public QWidget {
     connect(topicView_, &QTextBrowser::anchorClicked, topicView_, [this](const QUrl& url) {
       if (topicView_->TopicAt(url)) topicView_->setSource(url);
     });
-    // Enter or a double click opens a topic to read: the focus goes to it, as
-    // after F1. One click on a contents entry shows it and leaves the focus.
-    connect(contentsList_, &QListView::activated, this,
-            [this](const QModelIndex& index) { OpenToRead(contents_.TopicAt(index)); });
-    connect(contentsList_, &QListView::clicked, this,
-            [this](const QModelIndex& index) { Open(contents_.TopicAt(index)); });
-    connect(indexList_, &QListView::activated, this,
-            [this](const QModelIndex& index) { OpenToRead(index_.TopicAt(index)); });
-    connect(indexFilter_, &QLineEdit::textEdited, this, [this](const QString& text) {
-      FilterIndex(text);
-      TellKeyword();
-    });
+    const auto openContents = [this](const QModelIndex& index) { Open(contents_.TopicAt(index)); };
+    connect(contentsList_, &QListView::activated, this, openContents);
+    // One click on a contents entry is enough to read it.
+    connect(contentsList_, &QListView::clicked, this, openContents);
+    connect(indexList_, &QListView::activated, this, [this](const QModelIndex& index) { Open(index_.TopicAt(index)); });
+    connect(indexFilter_, &QLineEdit::textEdited, this, [this](const QString& text) { FilterIndex(text); });
     connect(indexFilter_, &QLineEdit::returnPressed, this,
-            [this] { OpenToRead(index_.TopicAt(indexList_->currentIndex())); });
-    indexFilter_->installEventFilter(this);
-  }
-
-  // Up and Down (and Page Up, Page Down) in the index field move through the
-  // keywords, the field keeping the focus.
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != indexFilter_ || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    const int page = std::max(1, indexList_->viewport()->height() / std::max(1, indexList_->sizeHintForRow(0)));
-    const int step = key == Qt::Key_Up         ? -1
-                     : key == Qt::Key_Down     ? 1
-                     : key == Qt::Key_PageUp   ? -page
-                     : key == Qt::Key_PageDown ? page
-                                               : 0;
-    if (step == 0 || index_.rowCount() == 0) return QWidget::eventFilter(watched, event);
-    const int row = std::clamp(indexList_->currentIndex().row() + step, 0, index_.rowCount() - 1);
-    indexList_->setCurrentIndex(index_.index(row));
-    indexList_->scrollTo(index_.index(row));
-    TellKeyword();
-    return true;
-  }
-
-  // A screen reader hears which keyword Enter would open, or that none matches.
-  void TellKeyword() {
-    const QModelIndex current = indexList_->currentIndex();
-    TellInHelp(this, current.isValid() ? index_.data(current, Qt::DisplayRole).toString() : indexNone_->text());
+            [this] { Open(index_.TopicAt(indexList_->currentIndex())); });
   }
 
   // Whatever led to it (a list, a link, Back or Forward), a new topic is
@@ -421,7 +371,6 @@ class HelpViewerWindow : public QWidget {
     // Read from the top, the topic named along with the page.
     topicView_->moveCursor(QTextCursor::Start);
     topicView_->setAccessibleDescription(topic ? QString::fromStdString(topic->title) : QString());
-    if (topic && topicView_->Stepped()) TellInHelp(this, QString::fromStdString(topic->title));
     SetMessage({});
     // The page is laid out whole now rather than in steps while the user
     // types or scrolls: a long one would hold up each of them in turn.
@@ -486,15 +435,6 @@ class HelpViewerWindow : public QWidget {
 
   void Open(const HelpTopic* topic) {
     if (topic) ShowTopic(*topic);
-  }
-  // The focus goes to the pane first, already named by the topic: a screen
-  // reader takes the caret's move to the new page for a move of the focus,
-  // and would tell nothing of the focus coming after it.
-  void OpenToRead(const HelpTopic* topic) {
-    if (!topic) return;
-    topicView_->setAccessibleDescription(QString::fromStdString(topic->title));
-    FocusTopic();
-    ShowTopic(*topic);
   }
 
   QPushButton* backButton_ = nullptr;

@@ -127,18 +127,7 @@ class Orca:
     def spoken(self, since=0, until=None):
         with self._lock:
             lines = self.lines[since:until]
-        said = []
-        for i, line in enumerate(lines):
-            if "SPEECH OUTPUT: '" not in line:
-                continue
-            # An utterance with a line break in it (Orca 48 speaks a line of text with
-            # its break) goes on over the next lines of the log.
-            for end in range(i + 1, min(i + 6, len(lines)) + 1):
-                m = SPEECH.search(" ".join(lines[i:end]))
-                if m:
-                    said.append(m.group(1))
-                    break
-        return said
+        return [m.group(1) for m in map(SPEECH.search, lines) if m]
 
     def sent(self, since=0, until=None):
         """What Orca had the synthesizer speak, between marks, in plain words."""
