@@ -490,11 +490,13 @@ def test_menu_hints_in_status_line(ctx):
     assert app.wait_exit() == 0
 
 
-def glide(app, x, y, step=4, settle=10):
+def glide(app, x, y, until, what, step=4, settle=10):
     """Moves the pointer to x, y as a hand moves it: a few pixels at a time, and the last
-    stretch along the row a pixel at a time, as it settles on an item. A menu that the keyboard
-    opened takes the pointer only once it has moved about over the menu: Qt 6.8 lets a jump of
-    the pointer onto an item, or a move or two inside it, pass unseen (Qt 6.4 took them)."""
+    stretch along the row a pixel at a time, as it settles on an item; then, until `until`
+    holds, it rests there, stirring a pixel to and fro. A menu that the keyboard opened takes
+    the pointer only once it has seen it move about over the menu: Qt 6.8 lets a jump of the
+    pointer onto an item, or the first few moves it sees inside it, pass unseen (Qt 6.4 took
+    them), and the moves of one burst can reach it as a single one."""
     where = dict(kv.split("=") for kv in app.d.xdotool("getmouselocation", "--shell").split())
     x0, y0 = int(where["X"]), int(where["Y"])
     xs = x + settle  # where the slow stretch begins
@@ -502,6 +504,16 @@ def glide(app, x, y, step=4, settle=10):
     points = [(x0 + (xs - x0) * i // n, y0 + (y - y0) * i // n) for i in range(1, n + 1)]
     points += [(xs - i, y) for i in range(1, settle + 1)]
     app.d.xdotool(*[v for px, py in points for v in ("mousemove", px, py)])
+    stirs = [0]
+
+    def settled():
+        if until():
+            return True
+        stirs[0] += 1
+        app.d.xdotool("mousemove", x + stirs[0] % 2, y)
+        return False
+
+    wait_until(settled, what=what)
 
 
 def centre_on_screen(acc):
@@ -525,8 +537,8 @@ def test_menu_hint_clears_off_the_items(ctx):
         x, y = where()
         if what.startswith("off"):
             x, y = x + 100, y + app.mb + 60
-        glide(app, x, y)
-        wait_until(lambda: app.status_line() == hint, what=f"the pointer {what}: status {hint!r}, not {app.status_line()!r}")
+        glide(app, x, y, lambda: app.status_line() == hint,
+              f"the pointer {what}: status {hint!r}, not {app.status_line()!r}")
         stays(lambda: app.status_line() == hint, 0.3, f"the status line {hint!r}")
         app.shot(what.replace(" ", "-").replace(",", ""))
     app.d.xdotool("key", "Escape", "Escape")
