@@ -20,7 +20,11 @@ class HiddenWindow : public QWidget {
 constexpr UINT kAllFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
 }  // namespace
 
-TTaskIcon::TTaskIcon(TComponent* owner) : TWinControl(owner, new HiddenWindow), icon_(std::make_unique<TIcon>()) {}
+TTaskIcon::TTaskIcon(TComponent* owner) : TWinControl(owner, new HiddenWindow), icon_(std::make_unique<TIcon>()) {
+  // The desktop is asked where icons go now: a minimize that came before its
+  // answer would take the window off the screen before knowing where to.
+  PrepareNotificationArea();
+}
 
 TTaskIcon::~TTaskIcon() {
   SetActive(false);

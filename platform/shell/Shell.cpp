@@ -42,6 +42,11 @@ BOOL Shell_NotifyIconA(DWORD dwMessage, const NOTIFYICONDATAA* lpData) {
   return shell.NotifyIcon(dwMessage, *lpData) ? TRUE : FALSE;
 }
 
+void PrepareNotificationArea() {
+  TShell& shell = g_shell ? *g_shell : DefaultShell();
+  shell.Prepare();
+}
+
 // ------------------------------------------------------------------ TQtShell
 
 TQtShell::TQtShell(std::function<bool()> available, std::function<bool()> statusNotifier, std::function<bool()> waiting,
@@ -110,6 +115,10 @@ TQtShell::Area TQtShell::AreaNow(const Entry* entry) {
   if (!(entry && entry->noItem) && statusNotifier_()) return Area::Item;
   if (waiting_()) return Area::Waiting;
   return available_() ? Area::Icon : Area::None;
+}
+
+void TQtShell::Prepare() {
+  if (session_ && !rechecks_ && QCoreApplication::instance()) StartWatching();
 }
 
 void TQtShell::StartWatching() {

@@ -67,6 +67,8 @@ class TShell {
  public:
   virtual ~TShell() = default;
   virtual BOOL NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) = 0;
+  // Starts finding out where the desktop shows icons, ahead of the first.
+  virtual void Prepare() {}
 };
 
 // Puts `shell` in charge of Shell_NotifyIconA; nullptr brings back the
@@ -76,6 +78,9 @@ TShell& DefaultShell();
 
 // FALSE for a null record; otherwise the current shell's answer.
 BOOL Shell_NotifyIconA(DWORD dwMessage, const NOTIFYICONDATAA* lpData);
+// The current shell's Prepare: called by a program that may show an icon, so
+// that its first minimize finds the desktop's answer there.
+void PrepareNotificationArea();
 
 // The notification area of the desktop. One icon per (hWnd, uID). The mouse
 // on an icon comes back as uCallbackMessage posted to hWnd, wParam = uID,
@@ -94,8 +99,8 @@ BOOL Shell_NotifyIconA(DWORD dwMessage, const NOTIFYICONDATAA* lpData);
 // (HandPopupToShell).
 //
 // The watcher on the bus is given a few seconds at most to say whether it has
-// a host (StatusNotifierWatch); meanwhile a new icon waits with its window
-// hidden, and then shows where the desktop has an area, or its window is told
+// a host (StatusNotifierWatch), asked from Prepare on; meanwhile a new icon
+// waits with its window hidden, and then shows where the desktop has an area, or its window is told
 // its notification area went away (it goes to the task bar). A watcher that
 // does not take the item in time gets no more of them: the icon goes to the X
 // notification area, if there is one, or is lost the same way.
@@ -117,6 +122,7 @@ class TQtShell : public TShell {
   TQtShell& operator=(const TQtShell&) = delete;
 
   BOOL NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) override;
+  void Prepare() override;
 
   // The X notification area's icon shown for a key, or nullptr.
   TXEmbedIcon* Find(HWND window, UINT id) const;

@@ -1110,7 +1110,11 @@ def test_fold_a_maximized_window(ctx):
         pushed = lambda: max(0, (app.d.frame_extents(app.wid) or (0, 0, 0, 0))[2] - maximized_top)
         is_strip = lambda g: (g[0], g[2]) == (full[0], full[2]) and full[1] - 1 <= g[1] <= full[1] + pushed() + 1 and near(
             g[3], app.mb + speed_bar_height(app))
-        wait_until(lambda: is_strip(app.geometry()), what=f"folded to a strip along the top of {full} ({name})")
+        try:
+            wait_until(lambda: is_strip(app.geometry()), what=f"folded to a strip along the top of {full} ({name})")
+        except dk.WaitTimeout as e:
+            raise dk.WaitTimeout(f"{e}: at {app.geometry()}, maximized {maximized(app)}, "
+                                 f"frame {app.d.frame_extents(app.wid)}, Show {menu_item(app, 'Show') is not None}") from None
         app.wait_settled(app.wid)
         assert is_strip(app.geometry()) and not maximized(app), f"the strip did not keep its place ({name})"
         app.shot(f"folded-maximized-{name}")
@@ -1959,23 +1963,35 @@ def test_sni_registration_never_answered_brings_the_window_to_the_task_bar(ctx):
 
 @scenario(editions=(32,), desktops=("sni",))
 def test_sni_watcher_hung_after_its_first_answer_holds_nothing(ctx):
-    """A panel that answers the first question (no host) and hangs after it: the toolkit's
-    own tray, which would ask that watcher again and wait on it, holds nothing either; the
-    minimize puts the window in the task bar at once, and it docks once a host turns up."""
+    """A panel that answers the first question (no host) and hangs after it: nothing asks it
+    again and waits on it; the minimize puts the window in the task bar at once, and it docks
+    once a host turns up."""
     held_by_nothing_then_docked(ctx, "after-first", "with a watcher hung after its first answer", wait=40, bound=5,
                                 shot="restored-after-the-hung-watcher")
 
 
 @scenario(editions=(32,), desktops=("sni",))
-def test_sni_ending_while_the_toolkit_waits_on_a_hung_watcher(ctx):
-    """The toolkit's tray still waiting on that watcher (on a thread of its own): the window
-    comes back from the task bar and the program ends at once with status 0."""
+def test_sni_iconified_and_ending_beside_a_watcher_hung_after_its_first_answer(ctx):
+    """Beside a watcher that came after the program and hangs after its first answer (no
+    host), a minimize leaves the window iconified in the task bar within a few seconds, never
+    put back on the screen; restored from there, File > Exit ends the program at once with
+    status 0."""
     app = ctx.start(tray=False)
     start_silent_watcher(ctx.desk, "after-first")
     try:
+        started = time.monotonic()
         app.d.xdotool("windowminimize", app.wid)
         wait_until(lambda: not app.d.is_viewable(app.wid), what="the window to leave the screen")
-        wait_until(lambda: app.d.wm_state(app.wid) == "Iconic", timeout=20, what="the window in the task bar")
+        back_on_screen = []
+
+        def iconified():
+            if app.d.is_viewable(app.wid):
+                back_on_screen.append(True)
+            return app.d.wm_state(app.wid) == "Iconic"
+
+        wait_until(iconified, timeout=5, what="the window in the task bar")
+        print(f"  in the task bar after {time.monotonic() - started:.2f}s")
+        assert not back_on_screen, "the window came back on the screen before it went to the task bar"
         stays(lambda: app.d.wm_state(app.wid) == "Iconic", 0.5, "the window in the task bar")
         app.d.xdotool("windowactivate", app.wid, check=False)
         wait_until(lambda: app.d.is_viewable(app.wid), what="the window restored from the task bar")
