@@ -20,11 +20,7 @@ class HiddenWindow : public QWidget {
 constexpr UINT kAllFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
 }  // namespace
 
-TTaskIcon::TTaskIcon(TComponent* owner) : TWinControl(owner, new HiddenWindow), icon_(std::make_unique<TIcon>()) {
-  // The desktop is asked where icons go now: a minimize that came before its
-  // answer would take the window off the screen before knowing where to.
-  PrepareNotificationArea();
-}
+TTaskIcon::TTaskIcon(TComponent* owner) : TWinControl(owner, new HiddenWindow), icon_(std::make_unique<TIcon>()) {}
 
 TTaskIcon::~TTaskIcon() {
   SetActive(false);
@@ -48,6 +44,7 @@ void TTaskIcon::Fill(NOTIFYICONDATAA& data) {
 bool TTaskIcon::Add() {
   Fill(data_);
   lostWhenAdded_ = false;
+  waitingWhenAdded_ = false;
   adding_ = true;
   const bool added = Shell_NotifyIconA(NIM_ADD, &data_) != FALSE;
   adding_ = false;
@@ -108,7 +105,14 @@ void TTaskIcon::WndProc(TMessage& message) {
       break;
     case NIN_ICONLOST:
       lostWhenAdded_ = lostWhenAdded_ || adding_;
+      waitingWhenAdded_ = false;
       if (OnIconLost) OnIconLost(this);
+      break;
+    case NIN_ICONWAITING: waitingWhenAdded_ = waitingWhenAdded_ || adding_; break;
+    case NIN_ICONSHOWN:
+      if (!waitingWhenAdded_) break;
+      waitingWhenAdded_ = false;
+      if (OnIconShown) OnIconShown(this);
       break;
     case WM_RBUTTONUP:
       if (OnRightClick) {

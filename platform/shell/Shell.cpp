@@ -42,11 +42,6 @@ BOOL Shell_NotifyIconA(DWORD dwMessage, const NOTIFYICONDATAA* lpData) {
   return shell.NotifyIcon(dwMessage, *lpData) ? TRUE : FALSE;
 }
 
-void PrepareNotificationArea() {
-  TShell& shell = g_shell ? *g_shell : DefaultShell();
-  shell.Prepare();
-}
-
 // ------------------------------------------------------------------ TQtShell
 
 TQtShell::TQtShell(std::function<bool()> available, std::function<bool()> statusNotifier, std::function<bool()> waiting,
@@ -117,10 +112,6 @@ TQtShell::Area TQtShell::AreaNow(const Entry* entry) {
   return available_() ? Area::Icon : Area::None;
 }
 
-void TQtShell::Prepare() {
-  if (session_ && !rechecks_ && QCoreApplication::instance()) StartWatching();
-}
-
 void TQtShell::StartWatching() {
   StatusNotifierWatch& watch = StatusNotifierWatch::Session();
   rechecks_ = QObject::connect(&watch, &StatusNotifierWatch::Changed, &watch, [this] { Recheck(); });
@@ -144,7 +135,11 @@ void TQtShell::Recheck() {
   std::vector<Key> told;
   for (auto& [key, entry] : entries_) {
     if (!entry.waiting || entry.icon || entry.item || AreaNow(&entry) == Area::Waiting) continue;
-    if (Show(key, entry) || entry.toldLost) continue;
+    if (Show(key, entry)) {
+      Post(key, NIN_ICONSHOWN);
+      continue;
+    }
+    if (entry.toldLost) continue;
     entry.toldLost = true;
     told.push_back(key);
   }
@@ -263,7 +258,11 @@ BOOL TQtShell::NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) {
       Apply(entry, data);
       // Not known yet: the icon shows once the desktop has said (the watch
       // gives the watcher a few seconds at most), or its window is told then.
-      if (area == Area::Waiting) return TRUE;
+      if (area == Area::Waiting) {
+        if (entry.notify)
+          SendMessage(key.first, entry.callbackMessage, key.second, static_cast<LPARAM>(NIN_ICONWAITING));
+        return TRUE;
+      }
       if (!Show(key, entry)) {
         entries_.erase(key);
         return FALSE;

@@ -43,6 +43,11 @@ inline constexpr UINT NIF_TIP = 4;
 // record stays: where a notification area comes back, the icon shows there
 // again. Ours, not a Windows code.
 inline constexpr UINT NIN_ICONLOST = WM_USER + 0x100;
+// Sent (not posted) during NIM_ADD when the desktop has not said yet where
+// icons go: the icon is taken but not shown. NIN_ICONSHOWN is posted once it
+// shows; NIN_ICONLOST if there is nowhere. Ours too.
+inline constexpr UINT NIN_ICONWAITING = WM_USER + 0x101;
+inline constexpr UINT NIN_ICONSHOWN = WM_USER + 0x102;
 
 struct NOTIFYICONDATAA {
   DWORD cbSize;
@@ -67,8 +72,6 @@ class TShell {
  public:
   virtual ~TShell() = default;
   virtual BOOL NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) = 0;
-  // Starts finding out where the desktop shows icons, ahead of the first.
-  virtual void Prepare() {}
 };
 
 // Puts `shell` in charge of Shell_NotifyIconA; nullptr brings back the
@@ -78,9 +81,6 @@ TShell& DefaultShell();
 
 // FALSE for a null record; otherwise the current shell's answer.
 BOOL Shell_NotifyIconA(DWORD dwMessage, const NOTIFYICONDATAA* lpData);
-// The current shell's Prepare: called by a program that may show an icon, so
-// that its first minimize finds the desktop's answer there.
-void PrepareNotificationArea();
 
 // The notification area of the desktop. One icon per (hWnd, uID). The mouse
 // on an icon comes back as uCallbackMessage posted to hWnd, wParam = uID,
@@ -99,9 +99,9 @@ void PrepareNotificationArea();
 // (HandPopupToShell).
 //
 // The watcher on the bus is given a few seconds at most to say whether it has
-// a host (StatusNotifierWatch), asked from Prepare on; meanwhile a new icon
-// waits with its window hidden, and then shows where the desktop has an area, or its window is told
-// its notification area went away (it goes to the task bar). A watcher that
+// a host (StatusNotifierWatch); meanwhile a new icon waits (its window is told
+// so as it is added, NIN_ICONWAITING), and then shows where the desktop has an
+// area (NIN_ICONSHOWN), or its window is told its notification area went away. A watcher that
 // does not take the item in time gets no more of them: the icon goes to the X
 // notification area, if there is one, or is lost the same way.
 class TXEmbedIcon;
@@ -122,7 +122,6 @@ class TQtShell : public TShell {
   TQtShell& operator=(const TQtShell&) = delete;
 
   BOOL NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) override;
-  void Prepare() override;
 
   // The X notification area's icon shown for a key, or nullptr.
   TXEmbedIcon* Find(HWND window, UINT id) const;
