@@ -1401,9 +1401,17 @@ def test_first_minimize_after_the_tray_went_iconifies(ctx):
 @scenario(editions=(32,))
 def test_minimize_without_tray(ctx):
     app = ctx.start(tray=False)
-    app.d.xdotool("windowminimize", app.wid)
-    wait_until(lambda: app.d.wm_state(app.wid) == "Iconic", what="the window to be iconified")
-    assert not app.d.is_viewable(app.wid)
+    let_go = frames.LetGo(ctx.desk.display, app.wid)
+    try:
+        app.d.xdotool("windowminimize", app.wid)
+        wait_until(lambda: app.d.wm_state(app.wid) == "Iconic", what="the window to be iconified")
+        assert not app.d.is_viewable(app.wid)
+        # Restored from the task bar only if it stays there: a window the program took out
+        # of it (while it waited to hear whether the desktop shows icons) is not restored.
+        stays(lambda: app.d.wm_state(app.wid) == "Iconic", 0.5, "the window in the task bar")
+        assert let_go.count() == 0, f"the window taken out of the task bar {let_go.count()} time(s)"
+    finally:
+        let_go.close()
     app.d.xdotool("windowactivate", app.wid, check=False)
     wait_until(lambda: app.d.is_viewable(app.wid), what="windowactivate to bring the window back")
     app.wait_settled(app.wid)
@@ -1978,6 +1986,7 @@ def test_sni_iconified_and_ending_beside_a_watcher_hung_after_its_first_answer(c
     status 0."""
     app = ctx.start(tray=False)
     start_silent_watcher(ctx.desk, "after-first")
+    let_go = frames.LetGo(ctx.desk.display, app.wid)
     try:
         started = time.monotonic()
         app.d.xdotool("windowminimize", app.wid)
@@ -1993,6 +2002,8 @@ def test_sni_iconified_and_ending_beside_a_watcher_hung_after_its_first_answer(c
         print(f"  in the task bar after {time.monotonic() - started:.2f}s")
         assert not back_on_screen, "the window came back on the screen before it went to the task bar"
         stays(lambda: app.d.wm_state(app.wid) == "Iconic", 0.5, "the window in the task bar")
+        assert let_go.count() == 0, (f"the window taken out of the task bar {let_go.count()} time(s) "
+                                     "while the desktop had not said where icons go")
         app.d.xdotool("windowactivate", app.wid, check=False)
         wait_until(lambda: app.d.is_viewable(app.wid), what="the window restored from the task bar")
         app.wait_settled(app.wid)
@@ -2002,6 +2013,7 @@ def test_sni_iconified_and_ending_beside_a_watcher_hung_after_its_first_answer(c
         print(f"  ended {time.monotonic() - started:.2f}s after File > Exit, status {status}")
         assert status == 0
     finally:
+        let_go.close()
         stop_silent_watcher(ctx.desk)
 
 
