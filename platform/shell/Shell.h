@@ -44,8 +44,8 @@ inline constexpr UINT NIF_TIP = 4;
 // again. Ours, not a Windows code.
 inline constexpr UINT NIN_ICONLOST = WM_USER + 0x100;
 // Sent (not posted) during NIM_ADD when the desktop has not said yet where
-// icons go: the icon is taken but not shown. NIN_ICONSHOWN is posted once it
-// shows; NIN_ICONLOST if there is nowhere. Ours too.
+// icons go: the icon is taken but not shown. NIN_ICONSHOWN is sent as it
+// shows; NIN_ICONLOST posted if there is nowhere. Ours too.
 inline constexpr UINT NIN_ICONWAITING = WM_USER + 0x101;
 inline constexpr UINT NIN_ICONSHOWN = WM_USER + 0x102;
 
