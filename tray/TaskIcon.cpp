@@ -44,6 +44,7 @@ void TTaskIcon::Fill(NOTIFYICONDATAA& data) {
 bool TTaskIcon::Add() {
   Fill(data_);
   lostWhenAdded_ = false;
+  waitingWhenAdded_ = false;
   adding_ = true;
   const bool added = Shell_NotifyIconA(NIM_ADD, &data_) != FALSE;
   adding_ = false;
@@ -104,7 +105,14 @@ void TTaskIcon::WndProc(TMessage& message) {
       break;
     case NIN_ICONLOST:
       lostWhenAdded_ = lostWhenAdded_ || adding_;
+      waitingWhenAdded_ = false;
       if (OnIconLost) OnIconLost(this);
+      break;
+    case NIN_ICONWAITING: waitingWhenAdded_ = waitingWhenAdded_ || adding_; break;
+    case NIN_ICONSHOWN:
+      if (!waitingWhenAdded_) break;
+      waitingWhenAdded_ = false;
+      if (OnIconShown) OnIconShown(this);
       break;
     case WM_RBUTTONUP:
       if (OnRightClick) {

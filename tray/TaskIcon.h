@@ -47,6 +47,9 @@ class TTaskIcon : public TWinControl {
   bool Active() const { return active_; }
   // The shell took the icon but said, as it did, that it has no place to show it yet.
   bool LostWhenAdded() const { return lostWhenAdded_; }
+  // The shell took the icon but has not shown it yet: OnIconShown or
+  // OnIconLost follows.
+  bool WaitingWhenAdded() const { return waitingWhenAdded_; }
   void SetActive(bool active);
 
   // The component's own icon object. Loading an image into it directly is
@@ -71,6 +74,7 @@ class TTaskIcon : public TWinControl {
   bool active_ = false;
   bool adding_ = false;
   bool lostWhenAdded_ = false;
+  bool waitingWhenAdded_ = false;
   std::unique_ptr<TIcon> icon_;
   String64 toolTip_;
   std::int32_t taskIconID_ = 0;
@@ -82,6 +86,8 @@ class TTaskIcon : public TWinControl {
   // The notification area went away with the icon in it (the icon stays
   // active: it shows again where a notification area comes back).
   TNotifyEvent OnIconLost;
+  // An icon the shell took waiting is now in the notification area.
+  TNotifyEvent OnIconShown;
 
  protected:
   // The shell's callback message, WM_USER.

@@ -51,6 +51,8 @@ class TfrmZAV : public TfrmZAVDesign<TfrmZAV>, private engine::RollDisplay {
   void tskZAVRightClick(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void AppOnMinimize(TObject* Sender);
   void AppOnRestore(TObject* Sender);
+  // Off the screen and out of the task bar, with the icon in the notification area.
+  void GoToTray();
   void popTrayRollClick(TObject* Sender);
 #else
   void popHideClick(TObject* Sender);

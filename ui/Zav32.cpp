@@ -10,6 +10,11 @@ void TfrmZAV::FormCreate(TObject*) {
   // A notification area that goes away while the window waits in it: the
   // task-bar entry comes back, as where there is none.
   tskZAV->OnIconLost = [](TObject*) { ShowWindow(Application->Handle(), SW_SHOW); };
+  // An icon that waited for the desktop's answer is shown: the window, still
+  // iconified in the task bar, leaves it now.
+  tskZAV->OnIconShown = [this](TObject*) {
+    if (Application->Minimized()) GoToTray();
+  };
   InitVar();
 }
 
@@ -21,9 +26,14 @@ void TfrmZAV::AppOnMinimize(TObject*) {
   // Without a notification area the icon is refused: the window stays
   // iconified on the task bar, to be restored from there. (Taken away and
   // iconified again at once, a window manager may map it back instead.)
-  // So too while the desktop has not said yet where icons go.
+  // So too while the desktop has not said yet where icons go: taken off the
+  // screen only once the icon shows (OnIconShown).
   tskZAV->SetActive(true);
-  if (!tskZAV->Active() || tskZAV->LostWhenAdded()) return;
+  if (!tskZAV->Active() || tskZAV->LostWhenAdded() || tskZAV->WaitingWhenAdded()) return;
+  GoToTray();
+}
+
+void TfrmZAV::GoToTray() {
   Hide();
   ShowWindow(Application->Handle(), SW_HIDE);
 }

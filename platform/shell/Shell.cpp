@@ -132,12 +132,23 @@ bool TQtShell::Show(const Key& key, Entry& entry) {
 }
 
 void TQtShell::Recheck() {
-  std::vector<Key> told;
+  std::vector<Key> told, shown;
   for (auto& [key, entry] : entries_) {
     if (!entry.waiting || entry.icon || entry.item || AreaNow(&entry) == Area::Waiting) continue;
-    if (Show(key, entry) || entry.toldLost) continue;
+    if (Show(key, entry)) {
+      shown.push_back(key);
+      continue;
+    }
+    if (entry.toldLost) continue;
     entry.toldLost = true;
     told.push_back(key);
+  }
+  // Sent, as the answer to an add is: the window leaves the task bar as its
+  // icon shows, not a moment after.
+  for (const Key& key : shown) {
+    const Entry* entry = Lookup(key);
+    if (entry && entry->notify)
+      SendMessage(key.first, entry->callbackMessage, key.second, static_cast<LPARAM>(NIN_ICONSHOWN));
   }
   for (const Key& key : told) Post(key, NIN_ICONLOST);
 }
@@ -254,7 +265,11 @@ BOOL TQtShell::NotifyIcon(DWORD message, const NOTIFYICONDATAA& data) {
       Apply(entry, data);
       // Not known yet: the icon shows once the desktop has said (the watch
       // gives the watcher a few seconds at most), or its window is told then.
-      if (area == Area::Waiting) return TRUE;
+      if (area == Area::Waiting) {
+        if (entry.notify)
+          SendMessage(key.first, entry.callbackMessage, key.second, static_cast<LPARAM>(NIN_ICONWAITING));
+        return TRUE;
+      }
       if (!Show(key, entry)) {
         entries_.erase(key);
         return FALSE;

@@ -43,6 +43,11 @@ inline constexpr UINT NIF_TIP = 4;
 // record stays: where a notification area comes back, the icon shows there
 // again. Ours, not a Windows code.
 inline constexpr UINT NIN_ICONLOST = WM_USER + 0x100;
+// Sent (not posted) during NIM_ADD when the desktop has not said yet where
+// icons go: the icon is taken but not shown. NIN_ICONSHOWN is sent as it
+// shows; NIN_ICONLOST posted if there is nowhere. Ours too.
+inline constexpr UINT NIN_ICONWAITING = WM_USER + 0x101;
+inline constexpr UINT NIN_ICONSHOWN = WM_USER + 0x102;
 
 struct NOTIFYICONDATAA {
   DWORD cbSize;
@@ -94,9 +99,9 @@ BOOL Shell_NotifyIconA(DWORD dwMessage, const NOTIFYICONDATAA* lpData);
 // (HandPopupToShell).
 //
 // The watcher on the bus is given a few seconds at most to say whether it has
-// a host (StatusNotifierWatch); meanwhile a new icon waits with its window
-// hidden, and then shows where the desktop has an area, or its window is told
-// its notification area went away (it goes to the task bar). A watcher that
+// a host (StatusNotifierWatch); meanwhile a new icon waits (its window is told
+// so as it is added, NIN_ICONWAITING), and then shows where the desktop has an
+// area (NIN_ICONSHOWN), or its window is told its notification area went away. A watcher that
 // does not take the item in time gets no more of them: the icon goes to the X
 // notification area, if there is one, or is lost the same way.
 class TXEmbedIcon;

@@ -54,3 +54,29 @@ class FramePlaces:
         took since it was last mapped, in order, one entry per change."""
         self._take()
         return list(self._showing.get(self.frame_of(client), []))
+
+
+class LetGo:
+    """Counts the times the window manager lets a client window go and takes it again (it
+    puts the window back on the root window as it lets it go: a withdrawn window, out of the
+    task bar), heard over a connection of its own, however short the moment."""
+
+    def __init__(self, display_name, wid):
+        from Xlib import X, display
+        self._X = X
+        self.dpy = display.Display(display_name)
+        self.dpy.set_error_handler(lambda *args: None)
+        self.root = self.dpy.screen().root.id
+        self.dpy.create_resource_object("window", wid).change_attributes(event_mask=X.StructureNotifyMask)
+        self.dpy.sync()
+        self.times = 0
+
+    def count(self):
+        while self.dpy.pending_events():
+            e = self.dpy.next_event()
+            if e.type == self._X.ReparentNotify and e.parent.id == self.root:
+                self.times += 1
+        return self.times
+
+    def close(self):
+        self.dpy.close()

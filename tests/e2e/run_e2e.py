@@ -490,11 +490,13 @@ def test_menu_hints_in_status_line(ctx):
     assert app.wait_exit() == 0
 
 
-def glide(app, x, y, step=4, settle=10):
+def glide(app, x, y, until, what, step=4, settle=10):
     """Moves the pointer to x, y as a hand moves it: a few pixels at a time, and the last
-    stretch along the row a pixel at a time, as it settles on an item. A menu that the keyboard
-    opened takes the pointer only once it has moved about over the menu: Qt 6.8 lets a jump of
-    the pointer onto an item, or a move or two inside it, pass unseen (Qt 6.4 took them)."""
+    stretch along the row a pixel at a time, as it settles on an item; then, until `until`
+    holds, it rests there, stirring a pixel to and fro. A menu that the keyboard opened takes
+    the pointer only once it has seen it move about over the menu: Qt 6.8 lets a jump of the
+    pointer onto an item, or the first few moves it sees inside it, pass unseen (Qt 6.4 took
+    them), and the moves of one burst can reach it as a single one."""
     where = dict(kv.split("=") for kv in app.d.xdotool("getmouselocation", "--shell").split())
     x0, y0 = int(where["X"]), int(where["Y"])
     xs = x + settle  # where the slow stretch begins
@@ -502,6 +504,16 @@ def glide(app, x, y, step=4, settle=10):
     points = [(x0 + (xs - x0) * i // n, y0 + (y - y0) * i // n) for i in range(1, n + 1)]
     points += [(xs - i, y) for i in range(1, settle + 1)]
     app.d.xdotool(*[v for px, py in points for v in ("mousemove", px, py)])
+    stirs = [0]
+
+    def settled():
+        if until():
+            return True
+        stirs[0] += 1
+        app.d.xdotool("mousemove", x + stirs[0] % 2, y)
+        return False
+
+    wait_until(settled, what=what)
 
 
 def centre_on_screen(acc):
@@ -525,8 +537,8 @@ def test_menu_hint_clears_off_the_items(ctx):
         x, y = where()
         if what.startswith("off"):
             x, y = x + 100, y + app.mb + 60
-        glide(app, x, y)
-        wait_until(lambda: app.status_line() == hint, what=f"the pointer {what}: status {hint!r}, not {app.status_line()!r}")
+        glide(app, x, y, lambda: app.status_line() == hint,
+              f"the pointer {what}: status {hint!r}, not {app.status_line()!r}")
         stays(lambda: app.status_line() == hint, 0.3, f"the status line {hint!r}")
         app.shot(what.replace(" ", "-").replace(",", ""))
     app.d.xdotool("key", "Escape", "Escape")
@@ -1098,7 +1110,11 @@ def test_fold_a_maximized_window(ctx):
         pushed = lambda: max(0, (app.d.frame_extents(app.wid) or (0, 0, 0, 0))[2] - maximized_top)
         is_strip = lambda g: (g[0], g[2]) == (full[0], full[2]) and full[1] - 1 <= g[1] <= full[1] + pushed() + 1 and near(
             g[3], app.mb + speed_bar_height(app))
-        wait_until(lambda: is_strip(app.geometry()), what=f"folded to a strip along the top of {full} ({name})")
+        try:
+            wait_until(lambda: is_strip(app.geometry()), what=f"folded to a strip along the top of {full} ({name})")
+        except dk.WaitTimeout as e:
+            raise dk.WaitTimeout(f"{e}: at {app.geometry()}, maximized {maximized(app)}, "
+                                 f"frame {app.d.frame_extents(app.wid)}, Show {menu_item(app, 'Show') is not None}") from None
         app.wait_settled(app.wid)
         assert is_strip(app.geometry()) and not maximized(app), f"the strip did not keep its place ({name})"
         app.shot(f"folded-maximized-{name}")
@@ -1385,9 +1401,17 @@ def test_first_minimize_after_the_tray_went_iconifies(ctx):
 @scenario(editions=(32,))
 def test_minimize_without_tray(ctx):
     app = ctx.start(tray=False)
-    app.d.xdotool("windowminimize", app.wid)
-    wait_until(lambda: app.d.wm_state(app.wid) == "Iconic", what="the window to be iconified")
-    assert not app.d.is_viewable(app.wid)
+    let_go = frames.LetGo(ctx.desk.display, app.wid)
+    try:
+        app.d.xdotool("windowminimize", app.wid)
+        wait_until(lambda: app.d.wm_state(app.wid) == "Iconic", what="the window to be iconified")
+        assert not app.d.is_viewable(app.wid)
+        # Restored from the task bar only if it stays there: a window the program took out
+        # of it (while it waited to hear whether the desktop shows icons) is not restored.
+        stays(lambda: app.d.wm_state(app.wid) == "Iconic", 0.5, "the window in the task bar")
+        assert let_go.count() == 0, f"the window taken out of the task bar {let_go.count()} time(s)"
+    finally:
+        let_go.close()
     app.d.xdotool("windowactivate", app.wid, check=False)
     wait_until(lambda: app.d.is_viewable(app.wid), what="windowactivate to bring the window back")
     app.wait_settled(app.wid)
@@ -1947,24 +1971,39 @@ def test_sni_registration_never_answered_brings_the_window_to_the_task_bar(ctx):
 
 @scenario(editions=(32,), desktops=("sni",))
 def test_sni_watcher_hung_after_its_first_answer_holds_nothing(ctx):
-    """A panel that answers the first question (no host) and hangs after it: the toolkit's
-    own tray, which would ask that watcher again and wait on it, holds nothing either; the
-    minimize puts the window in the task bar at once, and it docks once a host turns up."""
+    """A panel that answers the first question (no host) and hangs after it: nothing asks it
+    again and waits on it; the minimize puts the window in the task bar at once, and it docks
+    once a host turns up."""
     held_by_nothing_then_docked(ctx, "after-first", "with a watcher hung after its first answer", wait=40, bound=5,
                                 shot="restored-after-the-hung-watcher")
 
 
 @scenario(editions=(32,), desktops=("sni",))
-def test_sni_ending_while_the_toolkit_waits_on_a_hung_watcher(ctx):
-    """The toolkit's tray still waiting on that watcher (on a thread of its own): the window
-    comes back from the task bar and the program ends at once with status 0."""
+def test_sni_iconified_and_ending_beside_a_watcher_hung_after_its_first_answer(ctx):
+    """Beside a watcher that came after the program and hangs after its first answer (no
+    host), a minimize leaves the window iconified in the task bar within a few seconds, never
+    put back on the screen; restored from there, File > Exit ends the program at once with
+    status 0."""
     app = ctx.start(tray=False)
     start_silent_watcher(ctx.desk, "after-first")
+    let_go = frames.LetGo(ctx.desk.display, app.wid)
     try:
+        started = time.monotonic()
         app.d.xdotool("windowminimize", app.wid)
         wait_until(lambda: not app.d.is_viewable(app.wid), what="the window to leave the screen")
-        wait_until(lambda: app.d.wm_state(app.wid) == "Iconic", timeout=20, what="the window in the task bar")
+        back_on_screen = []
+
+        def iconified():
+            if app.d.is_viewable(app.wid):
+                back_on_screen.append(True)
+            return app.d.wm_state(app.wid) == "Iconic"
+
+        wait_until(iconified, timeout=5, what="the window in the task bar")
+        print(f"  in the task bar after {time.monotonic() - started:.2f}s")
+        assert not back_on_screen, "the window came back on the screen before it went to the task bar"
         stays(lambda: app.d.wm_state(app.wid) == "Iconic", 0.5, "the window in the task bar")
+        assert let_go.count() == 0, (f"the window taken out of the task bar {let_go.count()} time(s) "
+                                     "while the desktop had not said where icons go")
         app.d.xdotool("windowactivate", app.wid, check=False)
         wait_until(lambda: app.d.is_viewable(app.wid), what="the window restored from the task bar")
         app.wait_settled(app.wid)
@@ -1974,6 +2013,7 @@ def test_sni_ending_while_the_toolkit_waits_on_a_hung_watcher(ctx):
         print(f"  ended {time.monotonic() - started:.2f}s after File > Exit, status {status}")
         assert status == 0
     finally:
+        let_go.close()
         stop_silent_watcher(ctx.desk)
 
 

@@ -266,7 +266,11 @@ TEST(QtShellWaiting, TheIconWaitsUntilTheDesktopSays) {
   shell.Recheck();
   QCoreApplication::sendPostedEvents();
   EXPECT_EQ(shell.Find(window.handle, 6), nullptr) << "still waiting";
-  EXPECT_TRUE(window.received.empty()) << "nothing told while the desktop has not said";
+  using Told = std::tuple<UINT, WPARAM, LPARAM>;
+  EXPECT_THAT(window.received,
+              ElementsAre(Told{WM_USER + 5, 6, NIN_ICONWAITING}, Told{WM_USER + 5, 7, NIN_ICONWAITING}))
+      << "told each waits as it is added, and nothing more while the desktop has not said";
+  window.received.clear();
 
   waiting = false;
   shell.Recheck();
@@ -275,7 +279,8 @@ TEST(QtShellWaiting, TheIconWaitsUntilTheDesktopSays) {
   EXPECT_EQ(shell.Find(window.handle, 7), nullptr);
   EXPECT_EQ(shell.NotifyIcon(NIM_DELETE, Record(window.handle, 6, 0, 0, "")), TRUE);
   QCoreApplication::sendPostedEvents();
-  EXPECT_TRUE(window.received.empty()) << "shown, never lost";
+  EXPECT_THAT(window.received, ElementsAre(Told{WM_USER + 5, 6, NIN_ICONSHOWN})) << "shown, never lost";
+  window.received.clear();
 
   // Said: no area at all.
   waiting = true;
@@ -285,7 +290,7 @@ TEST(QtShellWaiting, TheIconWaitsUntilTheDesktopSays) {
   shell.Recheck();
   shell.Recheck();
   QCoreApplication::sendPostedEvents();
-  EXPECT_THAT(window.received, ElementsAre(std::tuple<UINT, WPARAM, LPARAM>{WM_USER + 5, 8, NIN_ICONLOST}))
+  EXPECT_THAT(window.received, ElementsAre(Told{WM_USER + 5, 8, NIN_ICONWAITING}, Told{WM_USER + 5, 8, NIN_ICONLOST}))
       << "told once";
   area = true;
   shell.Recheck();
