@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QTest>
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -381,7 +382,12 @@ TEST(Item, ARegistrationNeverAnsweredGoesToTheXArea) {
     watcher.items.clear();
     ASSERT_EQ(shell.NotifyIcon(NIM_ADD, data), TRUE);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.items.isEmpty(); }, 5000)) << "the item offered";
-    const auto settled = [&] { return shell.Find(window.handle, 1) != nullptr || !window.received.empty(); };
+    // Told it waits, then that its icon shows or was lost.
+    const auto told = [&](LPARAM what) {
+      return std::count(window.received.begin(), window.received.end(),
+                        std::tuple<UINT, WPARAM, LPARAM>{WM_USER + 5, 1, what});
+    };
+    const auto settled = [&] { return shell.Find(window.handle, 1) != nullptr || told(NIN_ICONLOST) > 0; };
     QElapsedTimer took;
     took.start();
     ASSERT_TRUE(QTest::qWaitFor(settled, 3 * StatusNotifierWatch::kBound.count()));
@@ -389,9 +395,11 @@ TEST(Item, ARegistrationNeverAnsweredGoesToTheXArea) {
     QCoreApplication::sendPostedEvents();
     if (xArea) {
       EXPECT_NE(shell.Find(window.handle, 1), nullptr) << "the icon in the X notification area";
-      EXPECT_TRUE(window.received.empty()) << "the window told its icon was lost while it shows";
+      EXPECT_EQ(told(NIN_ICONLOST), 0) << "the window told its icon was lost while it shows";
+      EXPECT_EQ(told(NIN_ICONSHOWN), 1) << "the window told once that its icon shows";
     } else {
-      EXPECT_THAT(window.received, ElementsAre(std::tuple<UINT, WPARAM, LPARAM>{WM_USER + 5, 1, NIN_ICONLOST}));
+      EXPECT_EQ(told(NIN_ICONLOST), 1) << "the window told once that its icon was lost";
+      EXPECT_EQ(told(NIN_ICONSHOWN), 0) << "the window told an icon shows that does not";
     }
     EXPECT_EQ(shell.NotifyIcon(NIM_DELETE, data), TRUE);
   }
