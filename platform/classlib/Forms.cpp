@@ -258,7 +258,10 @@ void TForm::UpdateWindowSize(bool resize) {
 // A fixed window that is neither maximized nor becoming so has the designed
 // size: a size the user dragged its edges to is put back.
 void TForm::SizeChangedByOthers() {
-  if (loading_ || Window()->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) return;
+  if (loading_ || Window()->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) {
+    LetBeMaximized();
+    return;
+  }
   if (restoring_) {
     PlaceRestored();
     return;
@@ -266,7 +269,17 @@ void TForm::SizeChangedByOthers() {
   const QSize designed = Window()->minimumSize();
   // (By the size the window system last told: a size asked for shows at once.)
   const QSize seen = placeSeen_.isValid() ? placeSeen_.size() : Window()->size();
-  if (seen == designed || (Window()->size() == designed && !placeSeen_.isValid())) return;
+  if (seen == designed || (Window()->size() == designed && !placeSeen_.isValid())) {
+    LetBeMaximized();
+    return;
+  }
+  // Some window managers (KWin 6) leave a size the user dragged to whatever
+  // the program asks, but take a largest size at once: the window is held
+  // to its designed size until it has it, then may be maximized again.
+  if (Window()->maximumSize() != designed) {
+    sizeHeld_ = true;
+    Window()->setMaximumSize(designed);
+  }
   // The strip stays where the maximized window was, whatever place the
   // window manager gives back on the way out of the maximized state.
   if (!strip_.isNull()) {
@@ -279,7 +292,16 @@ void TForm::SizeChangedByOthers() {
     Window()->resize(designed);
   // A window manager takes no size from the program while the user drags an
   // edge (metacity): asked again, a few times after the last size it gave.
-  if (sizeAsks_++ < kSizeAsks) QTimer::singleShot(kSizeAskEvery, Window(), [this] { SizeChangedByOthers(); });
+  if (sizeAsks_++ < kSizeAsks)
+    QTimer::singleShot(kSizeAskEvery, Window(), [this] { SizeChangedByOthers(); });
+  else
+    LetBeMaximized();
+}
+
+void TForm::LetBeMaximized() {
+  if (!sizeHeld_) return;
+  sizeHeld_ = false;
+  Window()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
 void TForm::PlaceStrip(QSize size) {

@@ -122,6 +122,7 @@ class TForm : public TWinControl {
   void MaximizedHeightChanged();
   void PlaceStrip(QSize size);
   void SizeChangedByOthers();
+  void LetBeMaximized();
   void PlaceOnScreen();
   void WindowStateChanged(Qt::WindowStates old);
   void StripMaximizedByOthers(Qt::WindowStates old);
@@ -150,7 +151,8 @@ class TForm : public TWinControl {
   QRect designedPlace_;
   // The window's place and size as the window system last told them.
   QRect placeSeen_;
-  int sizeAsks_ = 0;  // asks for the designed size since the window system last gave one
+  int sizeAsks_ = 0;       // asks for the designed size since the window system last gave one
+  bool sizeHeld_ = false;  // the largest size is the designed one until the window has it
   std::optional<QPoint> stripSeen_;
   int pixelsPerInch_ = 96, textHeight_ = 13;
   int scaleM_ = 1, scaleD_ = 1;
