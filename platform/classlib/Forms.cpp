@@ -73,7 +73,9 @@ class FormWindow : public QWidget {
   void NoteSeen(const QEvent* event) {
     if (!event->spontaneous()) return;
     form_->placeSeen_ = windowHandle() ? windowHandle()->geometry() : geometry();
-    if (event->type() == QEvent::Resize) form_->sizeAsks_ = 0;
+    if (event->type() != QEvent::Resize) return;
+    form_->sizeAsks_ = 0;
+    form_->designedSeen_ = minimumSize();
   }
   TForm* form_;
 };
@@ -274,9 +276,12 @@ void TForm::SizeChangedByOthers() {
     return;
   }
   // Some window managers (KWin 6) leave a size the user dragged to whatever
-  // the program asks, but take a largest size at once: the window is held
-  // to its designed size until it has it, then may be maximized again.
-  if (Window()->maximumSize() != designed) {
+  // the program asks, but take a largest size at once: every other ask holds
+  // the window to its designed size, the next lets it be maximized again. (Not
+  // for a size seen before the designed one changed: that is no drag.)
+  if (sizeHeld_) {
+    LetBeMaximized();
+  } else if (designedSeen_ == designed) {
     sizeHeld_ = true;
     Window()->setMaximumSize(designed);
   }

@@ -152,7 +152,8 @@ class TForm : public TWinControl {
   // The window's place and size as the window system last told them.
   QRect placeSeen_;
   int sizeAsks_ = 0;       // asks for the designed size since the window system last gave one
-  bool sizeHeld_ = false;  // the largest size is the designed one until the window has it
+  bool sizeHeld_ = false;  // the largest size is the designed one, for one ask
+  QSize designedSeen_;     // the designed size when the window system last told a size
   std::optional<QPoint> stripSeen_;
   int pixelsPerInch_ = 96, textHeight_ = 13;
   int scaleM_ = 1, scaleD_ = 1;
