@@ -275,21 +275,23 @@ void TForm::SizeChangedByOthers() {
     LetBeMaximized();
     return;
   }
-  // Some window managers (KWin 6) leave a size the user dragged to whatever
-  // the program asks, but take a largest size at once: every other ask holds
-  // the window to its designed size, the next lets it be maximized again. (Not
-  // for a size seen before the designed one changed: that is no drag.)
-  if (sizeHeld_) {
-    LetBeMaximized();
-  } else if (designedSeen_ == designed) {
-    sizeHeld_ = true;
-    Window()->setMaximumSize(designed);
-  }
   // The strip stays where the maximized window was, whatever place the
   // window manager gives back on the way out of the maximized state.
   if (!strip_.isNull()) {
+    LetBeMaximized();
     PlaceStrip(designed);
     return;
+  }
+  // Some window managers (KWin 6) leave a size the user dragged to whatever
+  // the program asks, but take a largest size at once: every other ask holds
+  // the window to its designed size, the next lets it be maximized again. (Not
+  // for a size seen before the designed one changed, nor one smaller than
+  // it: that is no drag.)
+  if (sizeHeld_) {
+    LetBeMaximized();
+  } else if (designedSeen_ == designed && seen.expandedTo(designed) == seen) {
+    sizeHeld_ = true;
+    Window()->setMaximumSize(designed);
   }
   if (QWindow* native = Window()->windowHandle())
     native->resize(designed);
