@@ -283,13 +283,10 @@ void TForm::SizeChangedByOthers() {
     return;
   }
   // Some window managers (KWin 6) leave a size the user dragged to whatever
-  // the program asks, but take a largest size at once: every other ask holds
-  // the window to its designed size, the next lets it be maximized again. (Not
-  // for a size seen before the designed one changed, nor one smaller than
-  // it: that is no drag.)
-  if (sizeHeld_) {
-    LetBeMaximized();
-  } else if (designedSeen_ == designed && seen.expandedTo(designed) == seen) {
+  // the program asks, but take a largest size at once: the window is held to
+  // its designed size until it has it or the asks end. (Not for a size seen
+  // before the designed one changed, nor one smaller than it: that is no drag.)
+  if (!sizeHeld_ && designedSeen_ == designed && seen.expandedTo(designed) == seen) {
     sizeHeld_ = true;
     Window()->setMaximumSize(designed);
   }

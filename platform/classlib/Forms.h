@@ -152,7 +152,7 @@ class TForm : public TWinControl {
   // The window's place and size as the window system last told them.
   QRect placeSeen_;
   int sizeAsks_ = 0;       // asks for the designed size since the window system last gave one
-  bool sizeHeld_ = false;  // the largest size is the designed one, for one ask
+  bool sizeHeld_ = false;  // the largest size is the designed one while it asks for it
   QSize designedSeen_;     // the designed size when the window system last told a size
   std::optional<QPoint> stripSeen_;
   int pixelsPerInch_ = 96, textHeight_ = 13;
