@@ -286,7 +286,7 @@ void TForm::SizeChangedByOthers() {
   // the program asks, but take a largest size at once: the window is held to
   // its designed size until it has it or the asks end. (Not for a size seen
   // before the designed one changed, nor one smaller than it: that is no drag.)
-  if (!sizeHeld_ && designedSeen_ == designed && seen.expandedTo(designed) == seen) {
+  if (!sizeHeld_ && !maximizing_ && designedSeen_ == designed && seen.expandedTo(designed) == seen) {
     sizeHeld_ = true;
     Window()->setMaximumSize(designed);
   }
@@ -300,6 +300,12 @@ void TForm::SizeChangedByOthers() {
     QTimer::singleShot(kSizeAskEvery, Window(), [this] { SizeChangedByOthers(); });
   else
     LetBeMaximized();
+}
+
+// The program maximizes the window itself: no size is held meanwhile.
+void TForm::MaximizeAsked() {
+  maximizing_ = true;
+  LetBeMaximized();
 }
 
 void TForm::LetBeMaximized() {
@@ -354,6 +360,7 @@ void TForm::MaximizedHeightChanged() {
     stripPlace_ = window->geometry().topLeft();
     UpdateWindowSize(false);
     if (normalPlace_.isValid()) window->setGeometry(QRect(normalPlace_.topLeft(), window->minimumSize()));
+    MaximizeAsked();
     window->showMaximized();
     return;
   } else if (!folded && strip_.isNull() && window->isMaximized()) {
@@ -366,6 +373,7 @@ void TForm::MaximizedHeightChanged() {
     window->showNormal();
     UpdateWindowSize(false);
     window->setGeometry(QRect(place, window->minimumSize()));
+    MaximizeAsked();
     window->showMaximized();
     return;
   }
@@ -451,6 +459,7 @@ void TForm::WindowStateChanged(Qt::WindowStates old) {
   // back where and as large as it was; a resize of ours now would move it to
   // a stale place.
   if ((Window()->windowState() ^ old) & Qt::WindowMaximized) {
+    maximizing_ = false;
     QMetaObject::invokeMethod(
         Window(), [this] { UpdateWindowSize(false); }, Qt::QueuedConnection);
     StripMaximizedByOthers(old);
