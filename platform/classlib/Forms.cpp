@@ -86,6 +86,9 @@ namespace {
 // How often, and how many times, a fixed window asks again for its size.
 constexpr int kSizeAskEvery = 200;  // milliseconds
 constexpr int kSizeAsks = 10;
+// Asks before the size is held too: by then a window manager that maximizes
+// or restores the window has said so.
+constexpr int kSizeAsksUnheld = 2;
 }  // namespace
 
 TForm::TForm(TComponent* owner) : TWinControl(owner, new FormWindow(this)) {
@@ -286,7 +289,8 @@ void TForm::SizeChangedByOthers() {
   // the program asks, but take a largest size at once: the window is held to
   // its designed size until it has it or the asks end. (Not for a size seen
   // before the designed one changed, nor one smaller than it: that is no drag.)
-  if (!sizeHeld_ && !maximizing_ && designedSeen_ == designed && seen.expandedTo(designed) == seen) {
+  if (!sizeHeld_ && !maximizing_ && sizeAsks_ >= kSizeAsksUnheld && designedSeen_ == designed &&
+      seen.expandedTo(designed) == seen) {
     sizeHeld_ = true;
     Window()->setMaximumSize(designed);
   }
