@@ -73,9 +73,7 @@ class FormWindow : public QWidget {
   void NoteSeen(const QEvent* event) {
     if (!event->spontaneous()) return;
     form_->placeSeen_ = windowHandle() ? windowHandle()->geometry() : geometry();
-    if (event->type() != QEvent::Resize) return;
-    form_->sizeAsks_ = 0;
-    form_->designedSeen_ = minimumSize();
+    if (event->type() == QEvent::Resize) form_->sizeAsks_ = 0;
   }
   TForm* form_;
 };
@@ -86,9 +84,6 @@ namespace {
 // How often, and how many times, a fixed window asks again for its size.
 constexpr int kSizeAskEvery = 200;  // milliseconds
 constexpr int kSizeAsks = 10;
-// Asks before the size is held too: by then a window manager that maximizes
-// or restores the window has said so.
-constexpr int kSizeAsksUnheld = 2;
 }  // namespace
 
 TForm::TForm(TComponent* owner) : TWinControl(owner, new FormWindow(this)) {
@@ -263,10 +258,7 @@ void TForm::UpdateWindowSize(bool resize) {
 // A fixed window that is neither maximized nor becoming so has the designed
 // size: a size the user dragged its edges to is put back.
 void TForm::SizeChangedByOthers() {
-  if (loading_ || Window()->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) {
-    LetBeMaximized();
-    return;
-  }
+  if (loading_ || Window()->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) return;
   if (restoring_) {
     PlaceRestored();
     return;
@@ -274,25 +266,12 @@ void TForm::SizeChangedByOthers() {
   const QSize designed = Window()->minimumSize();
   // (By the size the window system last told: a size asked for shows at once.)
   const QSize seen = placeSeen_.isValid() ? placeSeen_.size() : Window()->size();
-  if (seen == designed || (Window()->size() == designed && !placeSeen_.isValid())) {
-    LetBeMaximized();
-    return;
-  }
+  if (seen == designed || (Window()->size() == designed && !placeSeen_.isValid())) return;
   // The strip stays where the maximized window was, whatever place the
   // window manager gives back on the way out of the maximized state.
   if (!strip_.isNull()) {
-    LetBeMaximized();
     PlaceStrip(designed);
     return;
-  }
-  // Some window managers (KWin 6) leave a size the user dragged to whatever
-  // the program asks, but take a largest size at once: the window is held to
-  // its designed size until it has it or the asks end. (Not for a size seen
-  // before the designed one changed, nor one smaller than it: that is no drag.)
-  if (!sizeHeld_ && !maximizing_ && sizeAsks_ >= kSizeAsksUnheld && designedSeen_ == designed &&
-      seen.expandedTo(designed) == seen) {
-    sizeHeld_ = true;
-    Window()->setMaximumSize(designed);
   }
   if (QWindow* native = Window()->windowHandle())
     native->resize(designed);
@@ -300,22 +279,7 @@ void TForm::SizeChangedByOthers() {
     Window()->resize(designed);
   // A window manager takes no size from the program while the user drags an
   // edge (metacity): asked again, a few times after the last size it gave.
-  if (sizeAsks_++ < kSizeAsks)
-    QTimer::singleShot(kSizeAskEvery, Window(), [this] { SizeChangedByOthers(); });
-  else
-    LetBeMaximized();
-}
-
-// The program maximizes the window itself: no size is held meanwhile.
-void TForm::MaximizeAsked() {
-  maximizing_ = true;
-  LetBeMaximized();
-}
-
-void TForm::LetBeMaximized() {
-  if (!sizeHeld_) return;
-  sizeHeld_ = false;
-  Window()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  if (sizeAsks_++ < kSizeAsks) QTimer::singleShot(kSizeAskEvery, Window(), [this] { SizeChangedByOthers(); });
 }
 
 void TForm::PlaceStrip(QSize size) {
@@ -364,7 +328,6 @@ void TForm::MaximizedHeightChanged() {
     stripPlace_ = window->geometry().topLeft();
     UpdateWindowSize(false);
     if (normalPlace_.isValid()) window->setGeometry(QRect(normalPlace_.topLeft(), window->minimumSize()));
-    MaximizeAsked();
     window->showMaximized();
     return;
   } else if (!folded && strip_.isNull() && window->isMaximized()) {
@@ -377,7 +340,6 @@ void TForm::MaximizedHeightChanged() {
     window->showNormal();
     UpdateWindowSize(false);
     window->setGeometry(QRect(place, window->minimumSize()));
-    MaximizeAsked();
     window->showMaximized();
     return;
   }
@@ -463,7 +425,6 @@ void TForm::WindowStateChanged(Qt::WindowStates old) {
   // back where and as large as it was; a resize of ours now would move it to
   // a stale place.
   if ((Window()->windowState() ^ old) & Qt::WindowMaximized) {
-    maximizing_ = false;
     QMetaObject::invokeMethod(
         Window(), [this] { UpdateWindowSize(false); }, Qt::QueuedConnection);
     StripMaximizedByOthers(old);

@@ -122,8 +122,6 @@ class TForm : public TWinControl {
   void MaximizedHeightChanged();
   void PlaceStrip(QSize size);
   void SizeChangedByOthers();
-  void LetBeMaximized();
-  void MaximizeAsked();
   void PlaceOnScreen();
   void WindowStateChanged(Qt::WindowStates old);
   void StripMaximizedByOthers(Qt::WindowStates old);
@@ -152,10 +150,7 @@ class TForm : public TWinControl {
   QRect designedPlace_;
   // The window's place and size as the window system last told them.
   QRect placeSeen_;
-  int sizeAsks_ = 0;         // asks for the designed size since the window system last gave one
-  bool sizeHeld_ = false;    // the largest size is the designed one while it asks for it
-  bool maximizing_ = false;  // the program asked for the maximized state, not yet had
-  QSize designedSeen_;       // the designed size when the window system last told a size
+  int sizeAsks_ = 0;  // asks for the designed size since the window system last gave one
   std::optional<QPoint> stripSeen_;
   int pixelsPerInch_ = 96, textHeight_ = 13;
   int scaleM_ = 1, scaleD_ = 1;
