@@ -42,7 +42,8 @@ def wait_until(predicate, timeout=10.0, what="condition", interval=POLL):
             last_error = e
         if time.monotonic() >= deadline:
             detail = f" (last error: {last_error!r})" if last_error else ""
-            raise WaitTimeout(f"timed out after {timeout:.1f}s waiting for {what}{detail}")
+            # (what may be a function, to tell the state the wait ended in)
+            raise WaitTimeout(f"timed out after {timeout:.1f}s waiting for {what() if callable(what) else what}{detail}")
         time.sleep(interval)
 
 

@@ -1108,8 +1108,14 @@ def test_fold_a_maximized_window(ctx):
         maximized_top = app.d.frame_extents(app.wid)[2]
         app.key("alt+c", "h")
         pushed = lambda: max(0, (app.d.frame_extents(app.wid) or (0, 0, 0, 0))[2] - maximized_top)
-        is_strip = lambda g: (g[0], g[2]) == (full[0], full[2]) and full[1] - 1 <= g[1] <= full[1] + pushed() + 1 and near(
-            g[3], app.mb + speed_bar_height(app))
+        # KWin 6 gives a normal window a border at each side (a pixel; KWin 5 none), which the
+        # strip's frame then puts off the screen: KWin 6 moves a window that was inside the
+        # screen back in, by the left border, or leaves it where asked, as the request meets
+        # it still maximized or not. The strip keeps the width; its left edge is the screen's
+        # or that border in.
+        nudged = lambda: (app.d.frame_extents(app.wid) or (0, 0, 0, 0))[0] if app.d.wm == "kwin" else 0
+        is_strip = lambda g: full[0] <= g[0] <= full[0] + nudged() and g[2] == full[2] and (
+            full[1] - 1 <= g[1] <= full[1] + pushed() + 1) and near(g[3], app.mb + speed_bar_height(app))
         try:
             wait_until(lambda: is_strip(app.geometry()), what=f"folded to a strip along the top of {full} ({name})")
         except dk.WaitTimeout as e:
