@@ -6,9 +6,11 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <utility>
 
@@ -88,6 +90,9 @@ void PlaceFrame(QWidget* window, const QWidget* over, const QMargins& frame, con
 // Places its window again the first time the window manager has framed it,
 // where its own frame is not the one guessed. The frame shows as a move of
 // the inside, or for a window placed inside first, by the time it is exposed.
+// A window manager still placing the window may pass over that request (KWin
+// now and then does): for a moment after, a frame found elsewhere than the
+// rule puts it is placed again, a few times at most.
 class PlaceWhenFramed : public QObject {
  public:
   static constexpr const char* kName = "placeWhenFramed";
@@ -103,20 +108,64 @@ class PlaceWhenFramed : public QObject {
     if (type == QEvent::Show && window_->windowHandle()) window_->windowHandle()->installEventFilter(this);
     if (type != QEvent::Move && type != QEvent::Show && type != QEvent::Expose) return false;
     const QMargins frame = FrameOf(window_);
-    if (!frame.isNull()) {
-      window_->removeEventFilter(this);
-      if (window_->windowHandle()) window_->windowHandle()->removeEventFilter(this);
-      if (frame != guess_) PlaceFrame(window_, over_, frame, rule_);
-      deleteLater();
+    if (frame.isNull()) return false;
+    if (!framed_) {
+      framed_ = true;
+      if (frame == guess_ && InPlace()) {
+        Done();
+        return false;
+      }
+      PlaceFrame(window_, over_, frame, rule_);
+      QTimer::singleShot(kWatchAfterFramed, this, &PlaceWhenFramed::Done);
+      LookAgain();
+      return false;
     }
+    Check();
     return false;
   }
 
  private:
+  // Within two pixels: on a scaled screen places go in steps of a pixel and a half.
+  bool InPlace() const {
+    QScreen* screen = ScreenFor(over_);
+    if (!screen) return true;
+    const QPoint off = window_->frameGeometry().topLeft() - rule_(*screen, window_->frameGeometry().size());
+    return std::abs(off.x()) <= 2 && std::abs(off.y()) <= 2;
+  }
+
+  // Once it is where it belongs, it is the user's to move. A request passed
+  // over may bring no event at all: it is looked at again after a while too.
+  void Check() {
+    if (done_) return;
+    const QMargins frame = FrameOf(window_);
+    if (frame.isNull()) return;
+    if (InPlace() || tries_ == kTries) return Done();
+    ++tries_;
+    PlaceFrame(window_, over_, frame, rule_);
+    LookAgain();
+  }
+
+  void LookAgain() { QTimer::singleShot(kLookAgain, this, &PlaceWhenFramed::Check); }
+
+  static constexpr int kLookAgain = 150;  // ms
+  static constexpr int kTries = 3;
+  static constexpr int kWatchAfterFramed = 1000;  // ms
+
+  void Done() {
+    if (done_) return;
+    done_ = true;
+    window_->removeEventFilter(this);
+    if (window_->windowHandle()) window_->windowHandle()->removeEventFilter(this);
+    deleteLater();
+  }
+
   QWidget* window_;
   QPointer<const QWidget> over_;
   QMargins guess_;
   Rule rule_;
+  bool framed_ = false;
+  bool done_ = false;
+  int tries_ = 0;
 };
 
 void Place(QWidget* window, const QWidget* over, const QMargins& frameGuess, const Rule& rule,
