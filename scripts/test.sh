@@ -123,7 +123,17 @@ join_beside
 # keeps the tests above from running.
 step "shellcheck" shellcheck -S warning scripts/*.sh tests/*/*.sh debian/tests/start-and-help .ci/run
 mapfile -t cxx_files < <(find bench engine fuzz help platform tests tools tray ui -name '*.cpp' -o -name '*.h' | sort)
-step "format" clang-format --dry-run --Werror "${cxx_files[@]}"
+# The tree is formatted by clang-format 14 (Debian 12's); later versions
+# lay out some constructs otherwise, so the check runs with that one and
+# says so elsewhere.
+format_major=$(clang-format --version | sed -n 's/.*version \([0-9]*\).*/\1/p')
+if [[ $format_major == 14 ]]; then
+  step "format" clang-format --dry-run --Werror "${cxx_files[@]}"
+else
+  echo
+  echo "==== format: not checked: clang-format ${format_major:-unknown} lays out code otherwise than clang-format 14, which the tree is formatted with (Debian 12 checks it)"
+  summary+=("skipped format (clang-format ${format_major:-unknown}, not 14)")
+fi
 
 print_summary
 echo "test.sh: all steps passed"
