@@ -1508,14 +1508,20 @@ def test_f1_on_a_menu_bar_item_gives_the_keyboard_back(ctx):
         before = app.dice()
         app.d.xdotool("key", "space")
         wait_dice_change(app, before, f"Space to roll after F1 in the menu ({opener}, {back})")
-        app.d.xdotool("key", "F1")
-        viewer = app.wait_window(HELP_TITLE)
-        wait_until(lambda: active() == str(viewer), what=f"F1 to open help again ({opener}, {back})")
-        app.key("alt+F4", wid=viewer)
-        app.wait_no_window(HELP_TITLE)
-        app.activate()
+        f1_opens_help_then_closed(app, f"F1 to open help again ({opener}, {back})")
     close_by_file_exit(app)
     assert app.wait_exit() == 0
+
+
+def f1_opens_help_then_closed(app, what):
+    """F1 must bring the help viewer, active; it is closed with Alt+F4 and the main window
+    activated again."""
+    app.d.xdotool("key", "F1")
+    viewer = app.wait_window(HELP_TITLE)
+    wait_until(lambda: app.d.xdotool("getactivewindow", check=False).strip() == str(viewer), what=what)
+    app.key("alt+F4", wid=viewer)
+    app.wait_no_window(HELP_TITLE)
+    app.activate()
 
 
 @scenario()
@@ -1526,7 +1532,6 @@ def test_f1_with_the_menu_bar_holding_the_keyboard(ctx):
     app = ctx.start()
     hold_arrow(app, "More dice", 0, 10)  # ten dice: every roll shows new faces
     wait_until(lambda: focused_in_main_window(app) == ["Roll"], what="the focus on Roll")
-    active = lambda: app.d.xdotool("getactivewindow", check=False).strip()
     menus_open = lambda: len(set(app.visible_windows())) >= 2
     ways = [("Alt+F, then Escape", lambda: (app.key("alt+f"), wait_until(menus_open, what="the File menu to open"),
                                             app.d.xdotool("key", "Escape"))),
@@ -1536,12 +1541,7 @@ def test_f1_with_the_menu_bar_holding_the_keyboard(ctx):
         wait_until(lambda: not menus_open() and focused_in_main_window(app) not in ([], ["Roll"]),
                    what=f"the menu bar to hold the keyboard with no menu open ({name})")
         app.shot(f"menu-bar-holds-the-keyboard-{name.replace(' ', '-')}")
-        app.d.xdotool("key", "F1")
-        viewer = app.wait_window(HELP_TITLE)
-        wait_until(lambda: active() == str(viewer), what=f"F1 to bring the help viewer ({name})")
-        app.key("alt+F4", wid=viewer)
-        app.wait_no_window(HELP_TITLE)
-        app.activate()
+        f1_opens_help_then_closed(app, f"F1 to bring the help viewer ({name})")
         wait_until(lambda: focused_in_main_window(app) == ["Roll"], what=f"Roll to have the focus again ({name})")
         before = app.dice()
         app.d.xdotool("key", "space")
